@@ -1,0 +1,155 @@
+#pragma once
+// The seam between the console and the machine: a terminal (bytes out, keys
+// in, size), a tick clock with sleeping, the command interpreter, a tone
+// output and the file calls. posix/ holds the real implementation, testing/
+// the one the tests drive.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/ticks.h"
+
+namespace con {
+
+// ---- Terminal ---------------------------------------------------------------
+
+// One key as the console reads it. `code` is the character code for ordinary
+// keys (Enter 13, Backspace 8, Escape 27); the Left arrow has a kind of its
+// own; other special keys carry code 0.
+struct Key {
+  enum class Kind { character, left_arrow };
+  Kind kind = Kind::character;
+  std::uint8_t code = 0;
+
+  static Key character(std::uint8_t c) { return Key{Kind::character, c}; }
+  static Key left() { return Key{Kind::left_arrow, 0}; }
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// How a program uses the terminal.
+struct DisplayMode {
+  enum class Kind {
+    full_screen,  // clears and owns the top-left 80 x rows_needed cells
+    inline_lines  // writes at the terminal's cursor like a line-oriented program
+  };
+  Kind kind = Kind::full_screen;
+  int rows_needed = screen_rows;
+
+  static DisplayMode full_screen(int rows) { return DisplayMode{Kind::full_screen, rows}; }
+  static DisplayMode inline_lines() { return DisplayMode{Kind::inline_lines, screen_rows}; }
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Makes the terminal show the model with the cursor visible at `cursor`.
+  // Called at every point where the program blocks; the real terminal sends
+  // only the cells that changed, in one write.
+  virtual void present(const ScreenModel& model, Cursor cursor) = 0;
+  // Blocks until a key is there; keys typed earlier come first. nullopt once
+  // the input has ended and nothing is left queued.
+  virtual std::optional<Key> read_key() = 0;
+  // Gives the terminal back in its normal mode (for a shell command) and takes
+  // it again afterwards; what the command wrote is not in the model.
+  virtual void suspend_for_command() = 0;
+  virtual void resume_after_command() = 0;
+};
+
+// ---- Clock ------------------------------------------------------------------
+
+class TickClock {
+ public:
+  virtual ~TickClock() = default;
+  // A monotonic instant; waits are measured on it, never on the time of day.
+  virtual Nanoseconds now() = 0;
+  // The local time of day since midnight, in whole system ticks.
+  virtual Ticks ticks_since_midnight() = 0;
+  // Sleeps (without spinning) until `deadline` on the monotonic clock, keeping
+  // the terminal served meanwhile (keys queued, resizes and signals handled).
+  virtual void sleep_until(Nanoseconds deadline) = 0;
+};
+
+// ---- Command interpreter ----------------------------------------------------
+
+class CommandInterpreter {
+ public:
+  virtual ~CommandInterpreter() = default;
+  // Carries out one DOS command line (already cut to 124 characters) with the
+  // program's environment and waits for it. Returns 0, or the error number
+  // when the interpreter could not be started at all (53, 76, 7, ...).
+  virtual int run(std::string_view command_line) = 0;
+};
+
+// ---- Tone output ------------------------------------------------------------
+
+// One queued sound: a square wave at 1193180/divisor Hz, or silence when the
+// divisor is 0, for a duration in play ticks.
+struct Tone {
+  std::uint32_t divisor = 0;
+  PlayTicks duration{0};
+  friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class ToneOutput {
+ public:
+  virtual ~ToneOutput() = default;
+  // Sounds `tone` from the monotonic instant `start` on (notes arrive in order,
+  // each starting where the one before ended).
+  virtual void play(Tone tone, Nanoseconds start) = 0;
+  // The monotonic instant up to which the device has really sounded what it
+  // was given; an output with no device reports `now`.
+  virtual Nanoseconds played_until(Nanoseconds now) = 0;
+  // Stops the sound at once and drops what is queued.
+  virtual void silence() = 0;
+};
+
+// ---- Files ------------------------------------------------------------------
+
+// A file opened for reading; `read` returns the bytes read, 0 at the end.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual size_t read(char* buffer, size_t size) = 0;
+};
+
+// A file being written. The bytes go to a new file beside the named one, which
+// replaces it whole only on `commit`; destroying it uncommitted removes the
+// new file, so a failure never leaves half a file.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Returns the number of bytes written; fewer than asked means the disk is full.
+  virtual size_t write(std::string_view bytes) = 0;
+  // Returns 0 or an error number.
+  virtual int commit() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // `name` is already upper-cased and checked. On failure `error` gets the
+  // error number and the result is null.
+  virtual std::unique_ptr<InputFile> open_input(const std::string& name, int& error) = 0;
+  virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
+};
+
+// ---- The whole machine --------------------------------------------------------
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Terminal& terminal() = 0;
+  virtual TickClock& clock() = 0;
+  virtual CommandInterpreter& interpreter() = 0;
+  virtual ToneOutput& tones() = 0;
+  virtual FileSystem& files() = 0;
+  // The program's command-line tail (what followed its name), as DOS passed it.
+  virtual std::string command_line_tail() = 0;
+};
+
+}  // namespace con

@@ -1,0 +1,32 @@
+#pragma once
+// The real machine: the POSIX terminal on standard input and output, the
+// monotonic and local clocks, /bin/sh as the command interpreter, ALSA (or the
+// terminal's bell, or nothing) for tones, and files in the current directory.
+
+#include <memory>
+#include <string>
+
+#include "console/platform.h"
+
+namespace con {
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform(DisplayMode mode, int argc, char** argv);
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+
+  Terminal& terminal() override;
+  TickClock& clock() override;
+  CommandInterpreter& interpreter() override;
+  ToneOutput& tones() override;
+  FileSystem& files() override;
+  std::string command_line_tail() override;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace con

@@ -1,0 +1,5 @@
+#include "countdown/countdown.h"
+
+namespace countdown {
+void run_countdown(con::Console& console) { console.end_program(); }
+}  // namespace countdown
