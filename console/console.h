@@ -81,7 +81,10 @@ class Console {
   void write_char(std::uint8_t ch, bool last_of_write);
   void scroll_window();
   void step_back();                        // read_line's erase of one cell
-  void wait_for_music(bool whole_queue);
+  // Music (with the file services): the end waits for background music, a
+  // shell command and the end stop it.
+  void wait_for_music_to_end();
+  void stop_music();
   struct OpenFile;
   OpenFile& file(int file_number, bool for_output, Place place);
 

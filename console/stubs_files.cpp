@@ -15,4 +15,6 @@ void Console::end_file_line(int, Place) { not_yet(); }
 void Console::close_all_files(Place) { not_yet(); }
 int16 Console::read_back_variable(std::string_view, Place) { not_yet(); }
 void Console::play_music(std::string_view, Place) { not_yet(); }
+void Console::wait_for_music_to_end() {}
+void Console::stop_music() {}
 }  // namespace con
