@@ -76,11 +76,13 @@ class Console {
   const MusicState& music_state() const { return music_; }
 
  private:
+  friend int run_episode(Console& console, const std::function<void(Console&)>& episode);
   void present();
   void write(std::string_view chars);      // one write of the writing rule
   void write_char(std::uint8_t ch, bool last_of_write);
   void scroll_window();
   void step_back();                        // read_line's erase of one cell
+  std::string read_typed_line();           // read_line's keys up to Enter, echoed
   // Music (with the file services): the end waits for background music, a
   // shell command and the end stop it.
   void wait_for_music_to_end();
