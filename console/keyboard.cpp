@@ -1,0 +1,107 @@
+// The Console's keyboard line input, waits, random numbers and shell command.
+#include <string>
+
+#include "console/console.h"
+
+namespace con {
+
+namespace {
+
+constexpr std::uint8_t enter_code = 13;
+constexpr std::uint8_t backspace_code = 8;
+constexpr std::uint8_t escape_code = 27;
+constexpr float longest_wait_seconds = 86400.0f;
+
+bool erases_one(const Key& key) {
+  return key.kind == Key::Kind::left_arrow || key.code == backspace_code;
+}
+
+}  // namespace
+
+// ---- Line input ----------------------------------------------------------------------
+
+// Steps back over the last typed character and blanks it; the cursor ends on
+// the blanked cell. Row 1, column 1 is never stepped back from.
+void Console::step_back() {
+  if (cursor_.wrap_pending()) {
+    scroll_window();
+    cursor_ = Cursor{window_rows, 1};
+  }
+  if (cursor_.column > 1) {
+    --cursor_.column;
+  } else if (cursor_.row > 1) {
+    cursor_ = Cursor{cursor_.row - 1, screen_columns};
+  }
+  model_.at(cursor_.row, cursor_.column) = Cell{' ', attribute_};
+}
+
+std::string Console::read_typed_line() {
+  write("?");
+  write(" ");
+  std::string typed;
+  for (;;) {
+    present();
+    const std::optional<Key> key = platform_.terminal().read_key();
+    if (!key) throw InputEnded{};
+    if (key->kind == Key::Kind::character && key->code == enter_code) break;
+    if (erases_one(*key)) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        step_back();
+      }
+    } else if (key->code == escape_code) {
+      for (; !typed.empty(); typed.pop_back()) step_back();
+    } else if (typed.size() < max_line_length) {
+      // Keys without a character code carry code 0 and show as a blank.
+      const char ch = static_cast<char>(key->code);
+      typed += ch;
+      write(std::string_view(&ch, 1));
+    }
+  }
+  end_line();
+  return typed;
+}
+
+std::string Console::read_line() { return first_item(read_typed_line()); }
+
+float Console::read_number() { return parse_number(read_typed_line()); }
+
+// ---- Waits --------------------------------------------------------------------------
+
+void Console::wait_seconds(float seconds, Place place) {
+  if (!(seconds >= 0.0f && seconds <= longest_wait_seconds)) throw FatalError{error::illegal_function_call, place};
+  const Ticks n = ticks_for_seconds(seconds);
+  if (n.count() == 0) return;
+  present();
+  // N tick changes from now: the first comes after part of a tick.
+  TickClock& clock = platform_.clock();
+  const Nanoseconds deadline = tick_start(tick_index(clock.now()) + n.count());
+  while (clock.now() < deadline) clock.sleep_until(deadline);
+}
+
+// ---- Random numbers ------------------------------------------------------------------
+
+void Console::seed_random_from_clock() { random_.seed_from_ticks(platform_.clock().ticks_since_midnight()); }
+
+double Console::random_fraction() { return random_.next_fraction(); }
+
+// ---- Shell command -----------------------------------------------------------------------
+
+void Console::run_shell_command(std::string_view command, Place place) {
+  const std::string_view command_line = command.substr(0, max_command_length);
+  stop_music();
+  present();
+  Terminal& terminal = platform_.terminal();
+  terminal.suspend_for_command();
+  int result = 0;
+  try {
+    result = platform_.interpreter().run(command_line);
+  } catch (...) {
+    terminal.resume_after_command();
+    throw;
+  }
+  terminal.resume_after_command();
+  if (result != 0) throw FatalError{result, place};
+}
+
+}  // namespace con
