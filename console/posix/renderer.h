@@ -1,0 +1,82 @@
+#pragma once
+// Turns the screen model into terminal bytes. Pure: it keeps a front buffer of
+// what the terminal shows and sends only what differs, with window scrolls as
+// real scrolls. The terminal object writes the bytes and feeds it the size.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/platform.h"
+#include "console/screen.h"
+
+namespace con {
+
+// How glyphs and colours can be sent to this terminal.
+struct RenderStyle {
+  bool utf8 = true;        // else ASCII stand-ins
+  bool truecolor = false;  // exact VGA colours instead of the 16 ANSI ones
+
+  // From LC_ALL / LC_CTYPE / LANG and COLORTERM, as `getenv` gives them.
+  static RenderStyle from_environment(const std::function<const char*(const char*)>& getenv_fn);
+};
+
+class Renderer {
+ public:
+  Renderer(DisplayMode mode, RenderStyle style);
+
+  // The terminal's size in cells. A full-screen display repaints on a change.
+  void set_terminal_size(int rows, int columns);
+  // Forgets what the terminal shows, so the next frame is drawn whole.
+  void request_repaint();
+  // Someone else wrote to the terminal (a command): colours, modes and, on a
+  // full screen, the cursor position are no longer known; cells are kept.
+  void forget_terminal_state();
+
+  // Appends the bytes that make the terminal show `model` with the cursor
+  // visible at `cursor`.
+  void render(const ScreenModel& model, Cursor cursor, std::string& out);
+  // Appends the bytes that give the terminal back: scroll region, attributes
+  // and autowrap reset, cursor shown at `cursor`. The next render takes it again.
+  void release(Cursor cursor, std::string& out);
+
+  // The reset a fatal-signal handler writes, computed before any signal.
+  static std::string emergency_reset(DisplayMode mode);
+  // The plain message shown on a terminal too small for a full screen.
+  static std::string size_message(int rows_needed, int rows, int columns);
+
+ private:
+  struct FrontCell {
+    Cell cell;
+    bool known = false;
+  };
+  int drawn_rows() const;
+  bool fits() const;
+  void show_size_message(const ScreenModel& model, std::string& out);
+  void take_terminal(std::string& out);
+  void apply_scrolls(const ScreenModel& model, std::string& out);
+  void shift_front(int lines, bool keep_known);
+  void draw_changes(const ScreenModel& model, std::string& out);
+  void put(int row, int column, Cell cell, std::string& out);
+  bool same_on_screen(const FrontCell& front, Cell cell) const;
+  void move_to(int row, int column, std::string& out);
+  void set_pen(std::uint8_t attr, std::string& out);
+  void append_colour(int colour, bool background, std::string& out) const;
+  void place_cursor(Cursor cursor, std::string& out);
+
+  DisplayMode mode_;
+  RenderStyle style_;
+  int rows_ = screen_rows;
+  int columns_ = screen_columns;
+  std::array<std::array<FrontCell, screen_columns>, screen_rows> front_{};
+  std::uint64_t scrolls_shown_ = 0;
+  bool scrolls_synced_ = false;   // scrolls_shown_ holds the model's count
+  bool repaint_pending_ = true;   // full screen: clear and draw every cell
+  bool taken_ = false;            // our modes (autowrap off, region) are set
+  bool showing_message_ = false;
+  int pen_ = -1;                  // attribute last sent, -1 unknown
+  int at_row_ = 0, at_column_ = 0;  // terminal cursor in model cells, 0 unknown
+};
+
+}  // namespace con
