@@ -140,7 +140,11 @@ void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out)
     apply_scrolls(model, body);
     draw_changes(model, body);
     place_cursor(cursor, body);
-    if (!body.empty() && !taken_) take_terminal(out);
+    if (!body.empty() && !taken_) {
+      const int pen = pen_;  // the body was built from an unknown pen already
+      take_terminal(out);
+      pen_ = pen;
+    }
     out += body;
     return;
   }

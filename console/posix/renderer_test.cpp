@@ -66,10 +66,12 @@ TEST(Renderer, BlanksDifferingOnlyInForegroundAreNotSentAgain) {
 TEST(Renderer, ShortGapsAreWrittenThroughInsteadOfMovedOver) {
   Frames f(DisplayMode::full_screen(24));
   ScreenModel model = filled(green);
-  write_text(model, 3, 1, "abcdefgh");
-  f.frame(model, {3, 9});
-  write_text(model, 3, 1, "AbcDefgH");
-  EXPECT_EQ(f.frame(model, {3, 9}), "\x1b[3;1HAbcD\x1b[8GH");
+  write_text(model, 3, 1, "abcdefghij");
+  f.frame(model, {3, 10});
+  write_text(model, 3, 1, "AbcDefghIj");
+  // From column 10 back to 1 is a carriage return; two unchanged cells are
+  // written through, four are moved over.
+  EXPECT_EQ(f.frame(model, {3, 10}), "\rAbcD\x1b[9GI");
 }
 
 TEST(Renderer, CursorShowsAtTheConsoleCursorAndWrapPendingOnTheLastColumn) {
@@ -106,7 +108,7 @@ TEST(Renderer, WindowScrollIsSentAsARealScrollInsideTheRegion) {
   ScreenModel model = filled(green);
   for (int r = 1; r <= 24; ++r) write_text(model, r, 1, "row " + std::to_string(r));
   write_text(model, 25, 1, "kept");
-  f.frame(model, {24, 1});
+  f.frame(model, {23, 1});
   model.scroll_window(green);
   write_text(model, 24, 1, "new");
   const std::string out = f.frame(model, {24, 4});
@@ -119,7 +121,8 @@ TEST(Renderer, WindowScrollIsSentAsARealScrollInsideTheRegion) {
   model.scroll_window(green);
   model.scroll_window(green);
   const std::string two = f.frame(model, {24, 1});
-  EXPECT_EQ(two.rfind("\x1b[24;1H\n\n", 0), 0u) << two;
+  EXPECT_EQ(two.rfind("\n\n\x1b[23;1H", 0), 0u) << testing::PrintToString(two);
+  EXPECT_LT(two.size(), 200u);
 }
 
 TEST(Renderer, AScrollOfTheWholeWindowRedrawsInstead) {
@@ -161,7 +164,7 @@ TEST(Renderer, ColourChangesSendOnlyWhatDiffersAndBlinkGoesOffAgain) {
   model.at(1, 1) = Cell{'a', Attribute::make(2, 0, true)};
   model.at(1, 2) = Cell{'b', Attribute::make(2, 0, false)};
   model.at(1, 3) = Cell{'c', Attribute::make(12, 1, false)};
-  EXPECT_EQ(f.frame(model, {1, 4}), "\x1b[1;1H\x1b[5ma\x1b[25mb\x1b[91;44mc");
+  EXPECT_EQ(f.frame(model, {1, 4}), "\x1b[5ma\x1b[25mb\x1b[91;44mc");
 }
 
 TEST(Renderer, TrueColourSendsTheVgaPalette) {
