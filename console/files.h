@@ -33,15 +33,29 @@ struct MusicState {
   int shift = 3;       // articulation: 3 normal, 16 legato, 1 staccato
   bool background = false;
   std::int64_t whole_note() const { return 139825 / tempo; }  // W, in play ticks
+  friend bool operator==(const MusicState&, const MusicState&) = default;
 };
 
-// What a music string asks for: the sounds to queue, in order, and the state
-// after it. A bad string yields error 5 after the sounds before the fault.
+// One note or rest as the queue holds it: its tone part (divisor 0 for a rest)
+// and the silent gap after it.
+struct Note {
+  std::uint32_t divisor = 0;
+  PlayTicks tone{0};
+  PlayTicks gap{0};
+  friend bool operator==(const Note&, const Note&) = default;
+};
+
+// What a music string asks for: the notes to queue, in order, and the state
+// after it. A bad string yields error 5 with the notes before the fault, which
+// still sound.
 struct MusicParse {
-  std::vector<Tone> sounds;  // each note gives its tone then its gap (if any)
+  std::vector<Note> notes;
   MusicState state;
   int error = 0;  // 0 or 5
 };
 MusicParse parse_music(std::string_view music, MusicState state);
+
+// The tone divisor of note 0-11 (counted from C) in octave 0-6.
+std::uint32_t note_divisor(int note, int octave);
 
 }  // namespace con

@@ -78,6 +78,17 @@ class PosixOutputFile final : public OutputFile {
 
 std::atomic<unsigned> temp_counter{0};
 
+// A refusal as an error number; a name whose folder does not exist is a path
+// not found (76), not a missing file.
+int refusal(int folder_fd, const std::string& name, int err) {
+  const size_t slash = name.rfind('/');
+  if (err == ENOENT && slash != std::string::npos && slash > 0) {
+    struct stat parent {};
+    if (::fstatat(folder_fd, name.substr(0, slash).c_str(), &parent, 0) != 0) return error::path_not_found;
+  }
+  return error_number_for_errno(err);
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(const std::filesystem::path& folder) {
@@ -91,7 +102,7 @@ PosixFileSystem::~PosixFileSystem() {
 std::unique_ptr<InputFile> PosixFileSystem::open_input(const std::string& name, int& error) {
   const int fd = ::openat(folder_fd_, name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = error_number_for_errno(errno);
+    error = refusal(folder_fd_, name, errno);
     return nullptr;
   }
   error = 0;
@@ -110,6 +121,12 @@ std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name
       return nullptr;
     }
     if (S_ISREG(old.st_mode)) {
+      // A file with no write bit at all is read-only for everyone, root too,
+      // as a read-only file is on the system the programs were made for.
+      if ((old.st_mode & 0222) == 0) {
+        error = error::path_file_access;
+        return nullptr;
+      }
       if (::faccessat(folder_fd_, name.c_str(), W_OK, AT_EACCESS) != 0) {
         error = error_number_for_errno(errno);
         return nullptr;
@@ -119,12 +136,14 @@ std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name
     }
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = "." + name + ".new-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(temp_counter.fetch_add(1));
+    // The new file stands beside the old one, in the same folder, so the rename is atomic.
+    const size_t base = name.rfind('/') + 1;  // 0 when there is no folder part
+    std::string temp = name.substr(0, base) + "." + name.substr(base) + ".new-" + std::to_string(::getpid()) +
+                       "-" + std::to_string(temp_counter.fetch_add(1));
     const int fd = ::openat(folder_fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      error = error_number_for_errno(errno);
+      error = refusal(folder_fd_, name, errno);
       return nullptr;
     }
     if (keep_mode) ::fchmod(fd, mode);

@@ -1,0 +1,239 @@
+// The Console's command line, files and their error numbers, over real files
+// in a scratch folder.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/testing/test_platform.h"
+
+namespace con {
+namespace {
+
+using testing::TestPlatform;
+
+// The error number a step ends with (0 when it ends normally).
+int fatal_number(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const FatalError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+void put_file(const TestPlatform& platform, const std::string& name, const std::string& bytes) {
+  std::ofstream(platform.scratch() / name, std::ios::binary) << bytes;
+}
+
+// Runs `step` in a child process (optionally as an unprivileged user, with a
+// file-size limit) and returns the error number it ended with, or -1 when the
+// child could not do its part.
+int fatal_number_in_child(const std::function<void()>& step, bool unprivileged, rlim_t file_size_limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (unprivileged && ::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    }
+    if (file_size_limit != RLIM_INFINITY) {
+      std::signal(SIGXFSZ, SIG_IGN);  // the short write is the signal we want
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
+    }
+    ::_exit(fatal_number(step));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+// ---- Command line -------------------------------------------------------------
+
+TEST(CommandLine, DropsLeadingBlanksAndKeepsTrailingOnes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"   15  ", "15  "}, {"", ""}, {"   ", ""}, {"15", "15"}, {" \t7", "\t7"}};
+  for (const auto& [tail, text] : cases) {
+    TestPlatform platform;
+    platform.tail = tail;
+    Console console(platform, DisplayMode::inline_lines());
+    EXPECT_EQ(console.command_line_text(), text) << '"' << tail << '"';
+  }
+}
+
+TEST(CommandLine, NumberIsStoredRoundedHalfToEven) {
+  TestPlatform platform;
+  Console console(platform, DisplayMode::inline_lines());
+  const std::pair<const char*, int> cases[] = {{"12.5", 12}, {"13.5", 14}, {"abc", 0}, {"", 0}, {"15  ", 15}};
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(to_int16(console.number_from_text(text)), value) << text;
+  }
+  EXPECT_EQ(console.number_from_text("12.5"), 12.5);
+  EXPECT_EQ(fatal_number([&] { to_int16(console.number_from_text("32768")); }), error::overflow);
+}
+
+// ---- Reading numbers -----------------------------------------------------------
+
+TEST(ReadFileNumber, TakesFieldsByTheirSeparators) {
+  struct Case {
+    std::string bytes;
+    std::vector<double> numbers;  // read one after another; then the end (62)
+  };
+  const Case cases[] = {
+      {"1 \r\n", {1}},
+      {" 5 \r\n", {5}},
+      {"word 7\r\n", {0, 7}},
+      {"1,2\r\n3", {1, 2, 3}},
+      {"1\t2 \r\n", {12}},           // a tab inside the field is dropped
+      {"1\n2\r\n", {12}},            // and so is a line feed
+      {"4 \t\n ,9", {4, 9}},          // blanks, tabs and line feeds before the comma
+      {"1\r5\r\n", {1, 5}},           // a lone carriage return ends the field too
+      {"1\r\n\r\n", {1, 0}},          // an empty line is an empty field
+      {"-3.5e1,&H1F\r\n", {-35, 31}},
+      {"8\x1a" "9", {8}},             // nothing is read past the end-of-file mark
+      {std::string(260, '0') + "7", {0, 7}},  // a field holds at most 255 bytes
+      {std::string(126, ' ') + "12345 ", {12345}},  // across the 128-byte buffer
+  };
+  for (const Case& c : cases) {
+    TestPlatform platform;
+    Console console(platform, DisplayMode::inline_lines());
+    put_file(platform, "IN.TXT", c.bytes);
+    console.open_input_file(1, "in.txt");
+    for (double expected : c.numbers) EXPECT_EQ(console.read_file_number(1), expected) << c.bytes;
+    EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::input_past_end) << c.bytes;
+  }
+}
+
+TEST(ReadFileNumber, EmptyOrBlankFileIsPastTheEnd) {
+  for (const char* bytes : {"", "   ", "\x1a"}) {
+    TestPlatform platform;
+    Console console(platform, DisplayMode::inline_lines());
+    put_file(platform, "TEMP.SET", bytes);
+    console.open_input_file(1, "temp.set");
+    EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::input_past_end) << bytes;
+  }
+}
+
+// ---- Error numbers ----------------------------------------------------------------
+
+TEST(FileErrors, EachMisuseHasItsNumber) {
+  TestPlatform platform;
+  Console console(platform, DisplayMode::inline_lines());
+  put_file(platform, "IN.TXT", "1\r\n");
+  put_file(platform, "PLAIN", "x");
+
+  EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::bad_file_number);
+  EXPECT_EQ(fatal_number([&] { console.write_file_text(1, "x"); }), error::bad_file_number);
+  EXPECT_EQ(fatal_number([&] { console.end_file_line(2); }), error::bad_file_number);
+  EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "missing.txt"); }), error::file_not_found);
+  EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "nodir/in.txt"); }), error::path_not_found);
+  EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "nodir/out.txt"); }), error::path_not_found);
+  EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "plain/in.txt"); }), error::path_not_found);
+  for (const char* name : {"", "*.txt", "in.tx?"}) {
+    EXPECT_EQ(fatal_number([&] { console.open_input_file(1, name); }), error::bad_file_name) << name;
+    EXPECT_EQ(fatal_number([&] { console.open_output_file(1, name); }), error::bad_file_name) << name;
+  }
+
+  console.open_input_file(1, "IN.txt");
+  EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "in.txt"); }), error::file_already_open);
+  EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "out.txt"); }), error::file_already_open);
+  EXPECT_EQ(fatal_number([&] { console.write_file_text(1, "x"); }), error::bad_file_mode);
+  EXPECT_EQ(fatal_number([&] { console.end_file_line(1); }), error::bad_file_mode);
+  console.open_output_file(2, "out.txt");
+  EXPECT_EQ(fatal_number([&] { console.read_file_number(2); }), error::bad_file_mode);
+  console.close_all_files();
+  console.close_all_files();  // closing with nothing open does nothing
+  EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::bad_file_number);
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+TEST(WriteFile, WritesExactlyTheBytesAndReplacesTheOldFileOnClose) {
+  TestPlatform platform;
+  Console console(platform, DisplayMode::inline_lines());
+  put_file(platform, "TEMP.BAT", "old content that is longer\r\n");
+  console.open_output_file(1, "temp.bat");
+  console.write_file_text(1, "@echo off");
+  console.end_file_line(1);
+  console.write_file_text(1, "");
+  console.write_file_text(1, "set X= 5");
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old content that is longer\r\n");  // until closed
+  console.close_all_files();
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "@echo off\r\nset X= 5");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+}
+
+TEST(WriteFile, DestroyingTheConsoleWithAFileOpenLeavesTheOldFile) {
+  TestPlatform platform;
+  put_file(platform, "TEMP.BAT", "old");
+  {
+    Console console(platform, DisplayMode::inline_lines());
+    console.open_output_file(1, "temp.bat");
+    console.write_file_text(1, "new");
+  }
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+}
+
+TEST(WriteFile, ReadOnlyFileIsRefusedAndKept) {
+  // Once as whoever runs the tests (root in CI), once as an unprivileged user.
+  for (bool unprivileged : {false, true}) {
+    TestPlatform platform;
+    std::filesystem::permissions(platform.scratch(), std::filesystem::perms::all);
+    put_file(platform, "TEMP.BAT", "old");
+    ::chmod((platform.scratch() / "TEMP.BAT").c_str(), 0444);
+    const int number = fatal_number_in_child(
+        [&] {
+          Console console(platform, DisplayMode::inline_lines());
+          console.open_output_file(1, "temp.bat");
+        },
+        unprivileged, RLIM_INFINITY);
+    EXPECT_EQ(number, error::path_file_access) << unprivileged;
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+  }
+}
+
+TEST(WriteFile, FolderWithoutWriteAccessRefusesTheNewFile) {
+  TestPlatform platform;
+  std::filesystem::permissions(platform.scratch(), std::filesystem::perms::all);
+  put_file(platform, "IN.TXT", "1");
+  ::chmod(platform.scratch().c_str(), 0555);
+  const int number = fatal_number_in_child(
+      [&] {
+        Console console(platform, DisplayMode::inline_lines());
+        console.open_output_file(1, "new.txt");
+      },
+      true, RLIM_INFINITY);
+  ::chmod(platform.scratch().c_str(), 0755);
+  EXPECT_EQ(number, error::path_file_access);
+  EXPECT_FALSE(platform.file_bytes("NEW.TXT").has_value());
+}
+
+TEST(WriteFile, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
+  TestPlatform platform;
+  put_file(platform, "TEMP.BAT", "old");
+  const int number = fatal_number_in_child(
+      [&] {
+        Console console(platform, DisplayMode::inline_lines());
+        console.open_output_file(1, "temp.bat");
+        console.write_file_text(1, "@echo off");  // 9 bytes fit
+        console.end_file_line(1);                 // the 11th does not
+        console.close_all_files();
+      },
+      false, 10);
+  EXPECT_EQ(number, error::disk_full);
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+}
+
+}  // namespace
+}  // namespace con
