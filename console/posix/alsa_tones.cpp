@@ -1,0 +1,214 @@
+// Square waves on an ALSA device, from a thread of the output's own. The
+// device is opened at the first note (programs that never play never touch
+// it); tones are laid on a timeline of frames whose frame 0 is the first
+// note's start instant, so durations are exact in samples and the delay the
+// device reports says how far the music has really been heard.
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/posix/tones.h"
+
+namespace con {
+namespace {
+
+constexpr unsigned wanted_rate = 48000;
+constexpr unsigned buffer_microseconds = 50000;  // a small buffer: the wait follows the sound closely
+constexpr unsigned chunk_frames = 240;           // 5 ms at 48 kHz per write
+
+Nanoseconds monotonic_now() {
+  return std::chrono::duration_cast<Nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// ALSA's own messages would land on the program's screen.
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaToneOutput final : public ToneOutput {
+ public:
+  explicit AlsaToneOutput(std::string device) : device_(std::move(device)) {}
+
+  ~AlsaToneOutput() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    if (pcm_) snd_pcm_close(pcm_);
+  }
+
+  void play(Tone tone, Nanoseconds start) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    const Nanoseconds length = std::chrono::duration_cast<Nanoseconds>(tone.duration);
+    pending_.push_back(Part{tone.divisor, start, start + length});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_all();
+  }
+
+  Nanoseconds played_until(Nanoseconds now) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return now;
+    if (!streaming_) {
+      // Nothing sounding: heard up to the first tone still to come.
+      return pending_.empty() ? now : std::min(now, pending_.front().start);
+    }
+    const std::int64_t heard_frames = std::max<std::int64_t>(0, written_ - delay_frames_);
+    return std::min(now, anchor_ + frames_to_time(heard_frames - shift_frames_));
+  }
+
+  void silence() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    ++silences_;
+    wake_.notify_all();
+  }
+
+ private:
+  struct Part {
+    std::uint32_t divisor;
+    Nanoseconds start;
+    Nanoseconds end;
+  };
+
+  Nanoseconds frames_to_time(std::int64_t frames) const {
+    return Nanoseconds(frames * 1'000'000'000 / static_cast<std::int64_t>(rate_));
+  }
+  std::int64_t time_to_frames(Nanoseconds t) const {
+    return (t.count() * static_cast<std::int64_t>(rate_) + 500'000'000) / 1'000'000'000;
+  }
+
+  bool open_device() {
+    snd_lib_error_set_handler(quiet_alsa_errors);
+    if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      return false;
+    }
+    snd_pcm_nonblock(pcm_, 0);
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate, 1,
+                           buffer_microseconds) < 0) {
+      snd_pcm_close(pcm_);
+      pcm_ = nullptr;
+      return false;
+    }
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    unsigned rate = wanted_rate;
+    if (snd_pcm_hw_params_current(pcm_, params) == 0) snd_pcm_hw_params_get_rate(params, &rate, nullptr);
+    rate_ = rate;
+    return true;
+  }
+
+  // The playing thread: waits for tones, streams them, and lets the device
+  // run out a buffer's worth of silence after the last one before it rests.
+  void run() {
+    const bool opened = open_device();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!opened) {
+      failed_ = true;
+      pending_.clear();
+      return;
+    }
+    SquareWave wave(rate_);
+    std::vector<std::int16_t> chunk(chunk_frames);
+    const std::int64_t run_out = time_to_frames(std::chrono::microseconds(buffer_microseconds));
+    unsigned seen_silences = silences_;
+
+    while (!stopping_) {
+      if (seen_silences != silences_) {
+        seen_silences = silences_;
+        wave.clear();
+        if (streaming_) snd_pcm_drop(pcm_);
+        streaming_ = false;
+      }
+      if (!streaming_) {
+        if (pending_.empty()) {
+          wake_.wait(lock);
+          continue;
+        }
+        // Frame 0 is the first tone's start; sleep until it is due.
+        const Nanoseconds first = pending_.front().start;
+        if (monotonic_now() < first) {
+          wake_.wait_until(lock, std::chrono::steady_clock::time_point(
+                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(first)));
+          continue;
+        }
+        anchor_ = first;
+        shift_frames_ = 0;
+        written_ = 0;
+        delay_frames_ = 0;
+        wave = SquareWave(rate_);
+        snd_pcm_prepare(pcm_);
+        streaming_ = true;
+      }
+      while (!pending_.empty()) {
+        const Part& p = pending_.front();
+        std::int64_t begin = time_to_frames(p.start - anchor_) + shift_frames_;
+        if (begin < wave.position()) {
+          // Due before what is already written: it and all after it sound late, but whole.
+          shift_frames_ += wave.position() - begin;
+          begin = wave.position();
+        }
+        wave.add(p.divisor, begin, time_to_frames(p.end - anchor_) + shift_frames_);
+        pending_.pop_front();
+      }
+      if (wave.position() >= wave.end() + run_out) {
+        streaming_ = false;  // everything has been heard; the device may rest
+        snd_pcm_drop(pcm_);
+        continue;
+      }
+      wave.render(chunk.data(), chunk.size());
+      lock.unlock();
+      write_chunk(chunk);
+      snd_pcm_sframes_t delay = 0;
+      const bool known = snd_pcm_delay(pcm_, &delay) == 0;
+      lock.lock();
+      written_ += static_cast<std::int64_t>(chunk.size());
+      delay_frames_ = known ? delay : 0;
+    }
+  }
+
+  void write_chunk(const std::vector<std::int16_t>& chunk) {
+    size_t done = 0;
+    while (done < chunk.size()) {
+      const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
+      if (n >= 0) {
+        done += static_cast<size_t>(n);
+      } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+        return;  // a device that has gone away: this chunk is lost, the timing is kept
+      }
+    }
+  }
+
+  std::string device_;
+  snd_pcm_t* pcm_ = nullptr;
+  unsigned rate_ = wanted_rate;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Part> pending_;
+  bool failed_ = false;
+  bool stopping_ = false;
+  bool streaming_ = false;
+  unsigned silences_ = 0;
+  Nanoseconds anchor_{0};     // the instant of frame 0
+  std::int64_t shift_frames_ = 0;  // how far late tones have pushed the timeline
+  std::int64_t written_ = 0;
+  std::int64_t delay_frames_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneOutput> make_alsa_tone_output(const char* device) {
+  return std::make_unique<AlsaToneOutput>(device);
+}
+
+}  // namespace con
