@@ -111,10 +111,13 @@ std::unique_ptr<ToneOutput> make_tone_output(std::function<void()> ring_bell) {
 
 void SquareWave::add(std::uint32_t divisor, std::int64_t begin, std::int64_t end) {
   begin = std::max(begin, this->end());
-  if (end > begin) spans_.push_back(Span{divisor, begin, end});
+  if (end > begin) {
+    spans_.push_back(Span{divisor, begin, end});
+    last_end_ = end;
+  }
 }
 
-std::int64_t SquareWave::end() const { return spans_.empty() ? position_ : std::max(position_, spans_.back().end); }
+std::int64_t SquareWave::end() const { return last_end_; }
 
 void SquareWave::render(std::int16_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i, ++position_) {
@@ -132,6 +135,9 @@ void SquareWave::render(std::int16_t* out, size_t count) {
   }
 }
 
-void SquareWave::clear() { spans_.clear(); }
+void SquareWave::clear() {
+  spans_.clear();
+  last_end_ = position_;
+}
 
 }  // namespace con

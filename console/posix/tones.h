@@ -40,7 +40,7 @@ class SquareWave {
   void clear();
 
   std::int64_t position() const { return position_; }
-  // The frame where the last tone given ends (the position when none is left).
+  // The frame where the last tone given ends (the position after a clear).
   std::int64_t end() const;
   unsigned rate() const { return rate_; }
 
@@ -53,6 +53,7 @@ class SquareWave {
   unsigned rate_;
   std::int16_t amplitude_;
   std::int64_t position_ = 0;
+  std::int64_t last_end_ = 0;
   std::deque<Span> spans_;
 };
 

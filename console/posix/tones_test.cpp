@@ -56,7 +56,8 @@ TEST(SquareWave, RendersInPiecesAsInOne) {
   whole.render(a.data(), a.size());
   for (size_t at = 0; at < b.size(); at += 237) pieces.render(b.data() + at, std::min<size_t>(237, b.size() - at));
   EXPECT_EQ(a, b);
-  EXPECT_EQ(whole.end(), 9500);  // all heard: the end is the position
+  EXPECT_EQ(whole.end(), 9000);
+  EXPECT_EQ(whole.position(), 9500);
 }
 
 TEST(ToneOutputChoice, NoneIsSilentButKeepsTime) {
