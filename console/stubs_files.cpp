@@ -7,5 +7,4 @@
 
 namespace con {
 float parse_number(std::string_view text) { return std::strtof(std::string(text).c_str(), nullptr); }
-void Console::present() {}
 }  // namespace con
