@@ -235,5 +235,41 @@ TEST(WriteFile, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
 }
 
+// ---- Environment read-back --------------------------------------------------------------
+
+TEST(ReadBack, EchoesTheVariableIntoTempSetAndReadsItsLeadingNumber) {
+  struct Case {
+    std::optional<std::string> temp_set;  // what the interpreter left; nullopt: nothing
+    int value;                            // or the error number
+    int error;
+  };
+  const Case cases[] = {
+      {"1 \r\n", 1, 0},        {" 5 \r\n", 5, 0},         {"word 7 \r\n", 0, 0}, {"ECHO is on\r\n", 0, 0},
+      {"12.5 \r\n", 12, 0},    {"-13.5 \r\n", -14, 0},    {"", 0, error::input_past_end},
+      {std::nullopt, 0, error::file_not_found},           {"32768 \r\n", 0, error::overflow},
+  };
+  for (const Case& c : cases) {
+    TestPlatform platform;  // the recorded command writes nothing; the test plays the interpreter
+    if (c.temp_set) put_file(platform, "TEMP.SET", *c.temp_set);
+    Console console(platform, DisplayMode::inline_lines());
+    int value = 0;
+    const int error = fatal_number([&] { value = console.read_back_variable("DIEM"); });
+    EXPECT_EQ(error, c.error) << c.temp_set.value_or("(none)");
+    if (c.error == 0) {
+      EXPECT_EQ(value, c.value) << *c.temp_set;
+    }
+    EXPECT_EQ(platform.commands().commands, std::vector<std::string>{"echo %DIEM% > temp.set"});
+  }
+}
+
+TEST(ReadBack, ClosesTheFileAndLeavesTempSetBehind) {
+  TestPlatform platform;
+  put_file(platform, "TEMP.SET", "7 \r\n");
+  Console console(platform, DisplayMode::inline_lines());
+  EXPECT_EQ(console.read_back_variable("SND"), 7);
+  EXPECT_EQ(console.read_back_variable("DIEH"), 7);  // file number 1 was free again
+  EXPECT_EQ(platform.file_bytes("TEMP.SET"), "7 \r\n");
+}
+
 }  // namespace
 }  // namespace con

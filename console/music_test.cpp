@@ -154,5 +154,37 @@ TEST(MusicDevice, ForegroundWaitCountsWhatTheDeviceHasPlayedButNotForever) {
   }
 }
 
+// ---- Music and the rest of the console ----------------------------------------------
+
+TEST_F(MusicFixture, ShellCommandSilencesTheMusicFirst) {
+  console.play_music("mb l4 cdefg");
+  console.run_shell_command("echo. > TEMP.BAT");
+  EXPECT_EQ(platform.tone_log().silences, 1);
+  // The queue is empty again: the next note starts on a fresh play clock.
+  const Nanoseconds later = now();
+  console.play_music("c");
+  EXPECT_EQ(played().back().second, next_tick(later) + play_ticks(255));
+}
+
+TEST_F(MusicFixture, EndOfProgramWaitsForBackgroundMusic) {
+  const Nanoseconds called = now();
+  run_episode(console, [](Console& c) {
+    c.play_music("mb l12 g<<c");
+    c.end_program();
+  });
+  EXPECT_EQ(now(), next_tick(called) + play_ticks(97 + 85));
+  EXPECT_GE(platform.tone_log().silences, 1);
+}
+
+TEST_F(MusicFixture, FatalErrorWaitsForBackgroundMusicBeforeItsReport) {
+  const Nanoseconds called = now();
+  run_episode(console, [](Console& c) {
+    c.play_music("mb l12 c");
+    c.move_cursor(26, 1);
+  });
+  EXPECT_EQ(now(), next_tick(called) + play_ticks(85));
+  EXPECT_EQ(console.screen().row_text(24).rfind("Error 5 at pgm-ctr: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace con
