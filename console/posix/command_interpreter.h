@@ -1,0 +1,52 @@
+#pragma once
+// The DOS command interpreter on POSIX: `echo TEXT > FILE` is carried out here
+// through the file calls (so the file is replaced whole), every other command
+// by /bin/sh with the program's environment, in the program's folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace con {
+
+// The environment a command runs with: name/value pairs in their order.
+class Environment {
+ public:
+  Environment() = default;
+  explicit Environment(std::vector<std::pair<std::string, std::string>> variables);
+  // The process's own environment, as it was when this was called.
+  static Environment from_process();
+
+  std::optional<std::string> find(std::string_view name) const;
+  // NAME=VALUE strings, the form a new process takes.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> variables_;
+};
+
+class PosixCommandInterpreter final : public CommandInterpreter {
+ public:
+  // `shell` is the program that runs commands other than echo; only tests
+  // name another one, to meet an interpreter that cannot be started.
+  PosixCommandInterpreter(FileSystem& files, Environment environment, std::filesystem::path working_folder,
+                          std::filesystem::path shell = "/bin/sh");
+
+  int run(std::string_view command_line) override;
+
+ private:
+  void echo_to_file(const std::string& name, const std::string& bytes);
+  int run_shell(const std::vector<std::string>& arguments);
+
+  FileSystem& files_;
+  Environment environment_;
+  std::filesystem::path working_folder_;
+  std::filesystem::path shell_;
+};
+
+}  // namespace con
