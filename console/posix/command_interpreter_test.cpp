@@ -76,6 +76,14 @@ TEST_F(RealInterpreter, HostileValuesAreWrittenAsText) {
   EXPECT_EQ(files_in_scratch(), Names{"TEMP.SET"});
 }
 
+TEST_F(RealInterpreter, ReadBackGoesThroughTheRealInterpreter) {
+  EXPECT_EQ(console.read_back_variable("SND"), 1);
+  EXPECT_EQ(console.read_back_variable("DIEM"), 0);  // unset: "ECHO is on"
+  EXPECT_EQ(console.read_back_variable("S"), 0);
+  EXPECT_EQ(platform.file_bytes("TEMP.SET"), hostile_substitution + " \r\n");
+  EXPECT_EQ(files_in_scratch(), Names{"TEMP.SET"});
+}
+
 TEST_F(RealInterpreter, HostileValuesReachTheShellAsArgumentsOnly) {
   console.run_shell_command("echo %V% %S% | cat > OUT.TXT");
   EXPECT_EQ(platform.file_bytes("OUT.TXT"), hostile_redirect + " " + hostile_substitution + "\n");
