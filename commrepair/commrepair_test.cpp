@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ using testing::row_of;
 
 const std::string success_command = "echo set COMMUNICATOR=A > TEMP.BAT";
 const std::string explosion_command = "echo. > TEMP.BAT";
+// What the command interpreter leaves in TEMP.BAT for the script.
+const std::string success_line = "set COMMUNICATOR=A \r\n";
+const std::string empty_line = "\r\n";
 
 int64_t ticks_between(const Frame& from, const Frame& to) {
   return con::tick_index(to.at) - con::tick_index(from.at);
@@ -135,6 +139,7 @@ TEST(Repair, TheOneRightSetOfChipsFixesTheCommunicatorForEveryOffset) {
     for (int row = 10; row <= 25; ++row) EXPECT_EQ(r.row(row), "") << row;
     EXPECT_EQ(r.console.cursor(), (con::Cursor{10, 1}));
     EXPECT_EQ(r.platform.commands().commands, std::vector<std::string>{success_command});
+    EXPECT_EQ(r.platform.file_bytes("TEMP.BAT"), success_line);
   }
 }
 
@@ -143,8 +148,11 @@ TEST(Repair, TheOneRightSetOfChipsFixesTheCommunicatorForEveryOffset) {
 TEST(Repair, TheUntouchedBoardsExplodeAfterSevenSecondsOfTests) {
   RepairRun r;
   r.use_offset(4);
+  // A success line left by an earlier run must not survive the explosion.
+  std::ofstream(r.platform.scratch() / "TEMP.BAT", std::ios::binary) << success_line;
   r.type_lines({"4"});
   ASSERT_EQ(r.run(), 0);
+  EXPECT_EQ(r.platform.file_bytes("TEMP.BAT"), empty_line);
 
   const std::vector<std::string> expected = {
       "You power it up...",
@@ -219,6 +227,7 @@ TEST(Repair, OneWrongBoardIsEnoughForTheExplosion) {
     EXPECT_EQ(r.row(9), "The new circuit boards explode!");
     EXPECT_EQ(r.row(11), "You're glad Moggin isn't here.");
     EXPECT_EQ(r.platform.commands().commands, std::vector<std::string>{explosion_command});
+    EXPECT_EQ(r.platform.file_bytes("TEMP.BAT"), empty_line);
   }
 }
 
@@ -314,6 +323,7 @@ struct HiddenCase {
   std::vector<std::pair<int, std::string>> rows;  // rows expected afterwards
   int cursor_row;
   std::string command;
+  std::string temp_bat;
 };
 
 TEST(HiddenChoices, EndAtOnceBelowTheInputLineWithoutDots) {
@@ -322,34 +332,34 @@ TEST(HiddenChoices, EndAtOnceBelowTheInputLineWithoutDots) {
   const std::string moggin = "You're glad Moggin isn't here.";
   const HiddenCase cases[] = {
       {"fixed under the main menu", {"47"}, {{20, "4) POWER UP COMMUNICATOR."}, {21, "? 47"}, {22, fixed}, {23, ""}}, 23,
-       success_command},
+       success_command, success_line},
       {"fixed under the tachyon menu",
        {"1", "47"},
        {{20, "3) ADD A LARGE TACHYON CHIP."}, {21, "? 47"}, {22, fixed}},
        23,
-       success_command},
+       success_command, success_line},
       // The prompt stands on row 24: each line end scrolls the window.
       {"fixed under the subspace menu",
        {"3", "47"},
        {{15, "0) RETURN TO MAIN MENU."}, {21, "6)"}, {22, "? 47"}, {23, fixed}, {24, ""}},
        24,
-       success_command},
+       success_command, success_line},
       {"explosion under the main menu",
        {"58"},
        {{19, "4) POWER UP COMMUNICATOR."}, {20, "? 58"}, {21, explode}, {22, ""}, {23, moggin}, {24, ""}},
        24,
-       explosion_command},
+       explosion_command, empty_line},
       {"explosion under the photon menu",
        {"2", "1", "58"},
        {{16, "0) RETURN TO MAIN MENU."}, {17, "1) REMOVE THE SQUARE PHOTON CHIP."}, {20, "? 58"}, {21, explode},
         {22, ""}, {23, moggin}},
        24,
-       explosion_command},
+       explosion_command, empty_line},
       {"explosion under the subspace menu",
        {"3", "58"},
        {{13, "0) RETURN TO MAIN MENU."}, {19, "6)"}, {20, "? 58"}, {21, explode}, {22, ""}, {23, moggin}, {24, ""}},
        24,
-       explosion_command},
+       explosion_command, empty_line},
   };
   for (const HiddenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -367,6 +377,7 @@ TEST(HiddenChoices, EndAtOnceBelowTheInputLineWithoutDots) {
     EXPECT_EQ(r.console.cursor(), (con::Cursor{c.cursor_row, 1}));
     EXPECT_EQ(r.row(25), "");  // no dots for the hidden choice
     EXPECT_EQ(r.platform.commands().commands, std::vector<std::string>{c.command});
+    EXPECT_EQ(r.platform.file_bytes("TEMP.BAT"), c.temp_bat);
   }
 }
 

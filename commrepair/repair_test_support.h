@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the repair episode's tests: a console over the test platform, a
-// time of day that makes the start-up draw a chosen offset, and a record of
-// every screen the terminal was asked to show.
+// Shared by the repair episode's tests: a console over the test platform whose
+// commands really run in its scratch folder, a time of day that makes the
+// start-up draw a chosen offset, and a record of every screen the terminal was
+// asked to show.
 
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "commrepair/commrepair.h"
 #include "console/console.h"
 #include "console/input.h"
+#include "console/posix/command_interpreter.h"
 #include "console/testing/test_platform.h"
 
 namespace commrepair::testing {
@@ -47,6 +49,8 @@ class RepairRun {
     platform.keys().on_present = [this](const con::ScreenModel& model, con::Cursor cursor) {
       frames.push_back({platform.virtual_clock().now(), model, cursor});
     };
+    // The hand-off really writes TEMP.BAT, in the scratch folder.
+    platform.commands().delegate = &interpreter;
   }
 
   void use_offset(int offset) { platform.virtual_clock().time_of_day_at_start = time_of_day_for_offset(offset); }
@@ -73,6 +77,7 @@ class RepairRun {
   }
 
   con::testing::TestPlatform platform;
+  con::PosixCommandInterpreter interpreter{platform.files(), con::Environment(), platform.scratch()};
   con::Console console{platform, con::DisplayMode::full_screen(25)};
   std::vector<Frame> frames;
 };
