@@ -1,0 +1,288 @@
+#include "e2e/harness/pty_session.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+// ---- Files and folders ----
+
+std::filesystem::path episode_binary(const std::string& name) {
+  const char* bin = std::getenv("EPISODES_BIN");
+  if (!bin || !*bin) throw std::runtime_error("EPISODES_BIN is not set");
+  return std::filesystem::path(bin) / name;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::random_device rd;
+  for (;;) {
+    path_ = std::filesystem::temp_directory_path() / ("episode-e2e-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::optional<std::string> ScratchFolder::file(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- Starting the program ----
+
+namespace {
+
+std::vector<std::string> environment_for(const SessionOptions& options) {
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+      {"HOME", options.folder.string()},
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+  };
+  for (const auto& [name, value] : options.environment) {
+    if (value.empty()) {
+      env.erase(name);
+    } else {
+      env[name] = value;
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+void answer_terminal_queries(const char* bytes, size_t length, void* user) {
+  const int master = *static_cast<int*>(user);
+  [[maybe_unused]] ssize_t n = write(master, bytes, length);
+}
+
+// libvterm's indexed colours are ANSI numbers: blue and red swap places
+// against the PC's.
+int pc_colour(const VTermColor& colour, VTermScreen* screen, bool background) {
+  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int i = colour.indexed.idx;
+    if (i > 15) return -1;
+    return (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
+  }
+  static const int vga[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+                                 {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+                                 {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+                                 {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+  VTermColor rgb = colour;
+  vterm_screen_convert_color_to_rgb(screen, &rgb);
+  for (int i = 0; i < 16; ++i)
+    if (rgb.rgb.red == vga[i][0] && rgb.rgb.green == vga[i][1] && rgb.rgb.blue == vga[i][2]) return i;
+  return -1;
+}
+
+std::string utf8(uint32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::filesystem::path& program, SessionOptions options)
+    : rows_(options.rows), columns_(options.columns) {
+  if (options.folder.empty()) throw std::invalid_argument("a session needs a folder");
+  std::vector<std::string> args = {program.string()};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  const std::vector<std::string> env = environment_for(options);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(columns_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(options.folder.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  vt_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, answer_terminal_queries, &master_);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (!status_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_) vterm_free(vt_);
+}
+
+// ---- Talking to it ----
+
+void PtySession::type(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void PtySession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  vterm_set_size(vt_, rows, columns);
+  ioctl(master_, TIOCSWINSZ, &ws);  // the kernel tells the program by SIGWINCH
+}
+
+void PtySession::send_signal(int sig) { kill(pid_, sig); }
+
+void PtySession::pump(std::chrono::milliseconds timeout) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    output_.append(buffer, static_cast<size_t>(n));
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  } else {
+    // The program's side is closed: nothing more will come.
+    reap(true);
+  }
+}
+
+void PtySession::reap(bool block) {
+  if (status_) return;
+  int status = 0;
+  const pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (r != pid_) return;
+  if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
+}
+
+bool PtySession::wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (status_) {
+      // Ended: whatever output is left is read at once.
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return condition();
+    }
+    pump(std::min(left, std::chrono::milliseconds(100)));
+  }
+}
+
+bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_for([&] { return screen_text().find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds timeout) {
+  wait_for(
+      [&] {
+        reap(false);
+        return status_.has_value();
+      },
+      timeout);
+  // Drain what is still buffered, so the screen shows the final state.
+  for (;;) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    char buffer[8192];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output_.append(buffer, static_cast<size_t>(n));
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  }
+  return status_;
+}
+
+// ---- What the screen shows ----
+
+ScreenCell PtySession::cell(int row, int column) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  ScreenCell out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) out.text += utf8(c.chars[i]);
+  out.foreground = pc_colour(c.fg, screen_, false);
+  out.background = pc_colour(c.bg, screen_, true);
+  out.blink = c.attrs.blink;
+  out.bold = c.attrs.bold;
+  return out;
+}
+
+std::string PtySession::row_text(int row) const {
+  std::string text;
+  for (int c = 1; c <= columns_; ++c) {
+    const std::string t = cell(row, c).text;
+    text += t.empty() ? " " : t;
+  }
+  return text;
+}
+
+std::string PtySession::screen_text() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) text += row_text(r) + "\n";
+  return text;
+}
+
+std::pair<int, int> PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+std::chrono::microseconds PtySession::cpu_time() const {
+  // schedstat's first field is the time on a CPU in nanoseconds, finer than
+  // the clock ticks of /proc/<pid>/stat.
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long ns = 0;
+  in >> ns;
+  return std::chrono::microseconds(ns / 1000);
+}
+
+}  // namespace e2e
