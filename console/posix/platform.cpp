@@ -1,29 +1,16 @@
 #include "console/posix/platform.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "console/posix/clock.h"
+#include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
 #include "console/posix/terminal.h"
+#include "console/posix/tones.h"
 
 namespace con {
 
 namespace {
-
-// Stands in until the real interpreter is wired: no command can run yet.
-class UnavailableInterpreter final : public CommandInterpreter {
- public:
-  int run(std::string_view) override { throw std::logic_error("no command interpreter yet"); }
-};
-
-// Keeps the music's timing without a device: everything counts as played.
-class SilentToneOutput final : public ToneOutput {
- public:
-  void play(Tone, Nanoseconds) override {}
-  Nanoseconds played_until(Nanoseconds now) override { return now; }
-  void silence() override {}
-};
 
 std::string joined_arguments(int argc, char** argv) {
   std::string tail;
@@ -41,12 +28,14 @@ struct PosixPlatform::Parts {
       : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); })),
         clock(terminal),
         files("."),
+        interpreter(files, Environment::from_process(), "."),
+        tones(make_tone_output([this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)) {}
   PosixTerminal terminal;
   PosixClock clock;
   PosixFileSystem files;
-  UnavailableInterpreter interpreter;
-  SilentToneOutput tones;
+  PosixCommandInterpreter interpreter;
+  std::unique_ptr<ToneOutput> tones;
   std::string tail;
 };
 
@@ -57,7 +46,7 @@ PosixPlatform::~PosixPlatform() = default;
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }
 TickClock& PosixPlatform::clock() { return parts_->clock; }
 CommandInterpreter& PosixPlatform::interpreter() { return parts_->interpreter; }
-ToneOutput& PosixPlatform::tones() { return parts_->tones; }
+ToneOutput& PosixPlatform::tones() { return *parts_->tones; }
 FileSystem& PosixPlatform::files() { return parts_->files; }
 std::string PosixPlatform::command_line_tail() { return parts_->tail; }
 

@@ -1,5 +1,6 @@
 #include "e2e/harness/pty_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -134,6 +135,11 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(options.folder.c_str()) != 0) _exit(126);
+    if (!options.input_file.empty()) {
+      const int in = open(options.input_file.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+      close(in);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -147,7 +153,8 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
 PtySession::~PtySession() {
   if (!status_ && pid_ > 0) {
     kill(pid_, SIGKILL);
-    reap(true);
+    int status = 0;
+    waitpid(pid_, &status, 0);
   }
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
@@ -179,6 +186,21 @@ void PtySession::resize(int rows, int columns) {
 
 void PtySession::send_signal(int sig) { kill(pid_, sig); }
 
+bool PtySession::wait_for_stop(std::chrono::milliseconds timeout) {
+  return wait_for(
+      [&] {
+        reap(false);
+        return stopped_;
+      },
+      timeout);
+}
+
+termios PtySession::modes() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
 void PtySession::pump(std::chrono::milliseconds timeout) {
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
@@ -196,8 +218,10 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
 void PtySession::reap(bool block) {
   if (status_) return;
   int status = 0;
-  const pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  const pid_t r = waitpid(pid_, &status, (block ? 0 : WNOHANG) | WUNTRACED | WCONTINUED);
   if (r != pid_) return;
+  if (WIFSTOPPED(status)) stopped_ = true;
+  if (WIFCONTINUED(status)) stopped_ = false;
   if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
 }

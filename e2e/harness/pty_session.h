@@ -4,6 +4,7 @@
 // the screen a user would see: cells with their colours, and the cursor.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,8 @@ struct SessionOptions {
   // The whole environment of the program, over a small base (PATH, HOME,
   // TERM=xterm-256color, LANG=C.UTF-8); a value of "" removes a name.
   std::map<std::string, std::string> environment;
+  // Standard input from this file instead of the terminal, when set.
+  std::filesystem::path input_file;
 };
 
 // One screen cell as the terminal shows it. Colours are PC colour numbers
@@ -78,6 +81,11 @@ class PtySession {
   // status, 128+n when a signal ended it, nullopt on timeout.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 10s);
 
+  // Waits until the program has stopped (job control); true if it has.
+  bool wait_for_stop(std::chrono::milliseconds timeout = 10s);
+  // The pseudo-terminal's current modes, as the program left them.
+  termios modes() const;
+
   // Rows and columns from 1.
   ScreenCell cell(int row, int column) const;
   std::string row_text(int row) const;  // blanks for unwritten cells, trailing blanks kept
@@ -95,6 +103,7 @@ class PtySession {
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool stopped_ = false;
   int rows_, columns_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
