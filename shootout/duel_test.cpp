@@ -26,19 +26,24 @@ TEST_F(DuelTest, ArenaLinesLabelsAndColours) {
       bar + std::string(38, ' ') + bar,
       "\\-----------------DOOR-----------------/",
   };
+  // Markers and labels stand on rows 3, 5 and 7; every other cell of the
+  // 40-column frame is the arena line's, in dark grey.
+  const auto under_text = [](int row, int column) {
+    return (row == 3 && column >= 30 && column < 36) || (row == 7 && column >= 24 && column < 30) ||
+           (row == 5 && ((column >= 12 && column < 18) || (column >= 24 && column < 36) || (column >= 42 && column < 48)));
+  };
   const auto& screen = console.screen();
   for (int i = 0; i < 7; ++i) {
     const int row = 2 + i;
-    ASSERT_EQ(lines[static_cast<size_t>(i)].size(), 40u);
-    EXPECT_EQ(text_at(row, 10, 40), lines[static_cast<size_t>(i)]) << "row " << row;
+    const std::string& line = lines[static_cast<size_t>(i)];
+    ASSERT_EQ(line.size(), 40u);
     for (int column = 10; column <= 49; ++column) {
-      const bool under_text = (row == 3 && column >= 30 && column < 36) || (row == 7 && column >= 24 && column < 30) ||
-                              (row == 5 && ((column >= 12 && column < 18) || (column >= 24 && column < 36) ||
-                                            (column >= 42 && column < 48)));
-      if (!under_text) {
-        EXPECT_EQ(foreground_at(screen, row, column), 8) << row << "," << column;
-      }
+      if (under_text(row, column)) continue;
+      EXPECT_EQ(screen.at(row, column).ch, static_cast<std::uint8_t>(line[static_cast<size_t>(column - 10)]))
+          << row << "," << column;
+      EXPECT_EQ(foreground_at(screen, row, column), 8) << row << "," << column;
     }
+    EXPECT_EQ(text_at(row, 50, 31), std::string(31, ' ')) << row;
   }
   expect_text(5, 12, "PILLAR", 7);
   expect_text(5, 24, "QUELMS TABLE", 7);
@@ -275,8 +280,8 @@ TEST_F(DuelTest, ActionPointsLineAndMenuWithCostsAtColumn29) {
   }
   expect_text(shown, 18, 1, " E) End Turn", 2);
   EXPECT_EQ(text_at(shown, 18, 13, 68), std::string(68, ' '));
-  expect_text(shown, 19, 1, "? ", 2);
-  EXPECT_EQ(platform.keys().shown_cursor, (con::Cursor{19, 3}));
+  expect_text(shown, 19, 1, "? x", 2);  // shown as Enter was read
+  EXPECT_EQ(platform.keys().shown_cursor, (con::Cursor{19, 4}));
 }
 
 // ---- The user's turn: refusals ------------------------------------------------------------------

@@ -117,10 +117,14 @@ TEST_F(GameTest, ScriptedGameToTheEnd) {
     EXPECT_EQ(text_at(screen, 17, 29, 17), " 12 action points");
   }
 
-  // This seed's game, as it went.
-  EXPECT_TRUE(lost);
-  EXPECT_EQ(duel.opponent_health, 2);
-  EXPECT_EQ(prompts.size() % 4, 0u);
+  // This seed's game, as it went: six whole turns of Pelm's and the first two
+  // lines of the seventh, when the win is noticed at the head of the cycle.
+  EXPECT_FALSE(lost);
+  EXPECT_EQ(duel.opponent_health, 0);
+  EXPECT_EQ(duel.player_health, 1);
+  EXPECT_EQ(pelm_shots, 7);
+  EXPECT_EQ(orun_shots, 4);
+  EXPECT_EQ(prompts.size(), 26u);
 }
 
 TEST_F(GameTest, HundredThousandWrongAnswersKeepTheStackFlat) {
