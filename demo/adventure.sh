@@ -40,6 +40,31 @@ pause() {
 }
 trim() { local v=$1; v=${v#"${v%%[! ]*}"}; v=${v%"${v##*[! ]}"}; printf '%s' "$v"; }
 
+# Shows the player the batch file an episode left, line by line, with any
+# control character shown as "?".
+show_handoff() {
+  if [ ! -f TEMP.BAT ]; then
+    say "   (no TEMP.BAT was left)"
+    return 0
+  fi
+  local line
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    say "   TEMP.BAT: '${line//[[:cntrl:]]/?}'"
+  done < TEMP.BAT
+}
+
+# Runs one episode; an episode stopped by Ctrl-C or by the end of its input
+# writes no hand-off, and the adventure stops with it.
+run_episode() {
+  "$bin/$1" "${@:2}"
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    say "" "The episode $1 was broken off (status $status); the adventure stops here."
+    exit "$status"
+  fi
+}
+
 # ---- The clock ---------------------------------------------------------------------
 
 # Runs countdown with the minutes that passed and applies its TEMP.BAT; returns
@@ -48,11 +73,12 @@ tick_clock() {
   local minutes=$1
   rm -f TEMP.BAT QUIT.TXT
   say "" "-- $minutes minutes pass. (countdown $minutes)"
-  "$bin/countdown" "$minutes"
+  run_episode countdown "$minutes"
   say ""
   if [ -f QUIT.TXT ]; then
     return 1
   fi
+  show_handoff
   run_temp_bat
   say "   Time left: $(trim "${DIEH:-0}") h $(trim "${DIEM:-0}") min   (DIEH='${DIEH:-}' DIEM='${DIEM:-}')"
   return 0
@@ -87,8 +113,10 @@ say "" "The communicator is smashed. Fit the chips on its three boards so that" 
 pause
 started=$SECONDS
 rm -f TEMP.BAT
-"$bin/commrepair"
+run_episode commrepair
+pause
 clear
+show_handoff
 unset COMMUNICATOR
 run_temp_bat
 if [ "$(trim "${COMMUNICATOR:-}")" = "A" ]; then
@@ -105,8 +133,10 @@ say "" "On the way to the docking bay, Orun, the saboteur, blocks the corridor."
 pause
 started=$SECONDS
 rm -f TEMP.BAT
-"$bin/shootout"
+run_episode shootout
+pause
 clear
+show_handoff
 unset ORUN
 run_temp_bat
 case "$(trim "${ORUN:-}")" in
