@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/input.h"
+#include "console/posix/command_interpreter.h"
 #include "console/testing/test_platform.h"
 #include "shootout/duel.h"
 
@@ -97,6 +98,9 @@ class DuelFixture : public ::testing::Test {
     };
   }
 
+  // Hand-off commands then really write TEMP.BAT in the scratch folder.
+  void use_real_interpreter() { platform.commands().delegate = &interpreter; }
+
   // Runs one step of the duel.
   Step step(Step s) { return run_step(console, duel, s); }
   void type_line(const std::string& text) { platform.keys().type(text + "\r"); }
@@ -144,6 +148,7 @@ class DuelFixture : public ::testing::Test {
 
   con::testing::TestPlatform platform;
   con::Console console{platform, con::DisplayMode::full_screen(24)};
+  con::PosixCommandInterpreter interpreter{platform.files(), con::Environment(), platform.scratch()};
   Duel duel;
   std::vector<Pause> pauses;
 };

@@ -1,5 +1,6 @@
 // The duel's screen, shot rules, end check and the user's turn, step by step
 // from chosen states.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -577,12 +578,13 @@ TEST_F(DuelTest, DoubleHitFromOneEndsTheDuelAsAWinAfterThePause) {
 
 TEST_F(DuelTest, HiddenInputsEndTheDuelAtOnceOverTheScreen) {
   struct Case {
-    std::string input, message, command;
+    std::string input, message, command, batch_line;
   };
   const Case cases[] = {
-      {"47", "ORUN IS STUNNED!", "echo set ORUN=F1 > TEMP.BAT"},
-      {"58", "PELM IS DEAD!", "echo set ORUN=WINS > TEMP.BAT"},
+      {"47", "ORUN IS STUNNED!", "echo set ORUN=F1 > TEMP.BAT", "set ORUN=F1 \r\n"},
+      {"58", "PELM IS DEAD!", "echo set ORUN=WINS > TEMP.BAT", "set ORUN=WINS \r\n"},
   };
+  use_real_interpreter();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     console.clear_screen();
@@ -591,12 +593,14 @@ TEST_F(DuelTest, HiddenInputsEndTheDuelAtOnceOverTheScreen) {
     duel = Duel{};
     duel.player_action_points = 0;  // any menu, even with nothing left to spend
     duel.player_ducked = 1;
+    std::ofstream(platform.scratch() / "TEMP.BAT", std::ios::binary) << "set ORUN=LEFT FROM BEFORE\r\n";
     type_line(c.input);
     EXPECT_THROW(step(Step::player_cycle), ProgramEnded);
     expect_text(21, 1, c.message, 3);
     EXPECT_EQ(text_at(7, 2, 8), "(ducked)");  // over the current screen
     EXPECT_EQ(text_at(19, 1, 4), "? " + c.input);
     EXPECT_EQ(commands(), std::vector<std::string>{c.command});
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), c.batch_line);  // the earlier run's line replaced
     EXPECT_TRUE(pauses.empty());
     // The command sees the message already on the terminal.
     expect_text(platform.keys().shown, 21, 1, c.message, 3);

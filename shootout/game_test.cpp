@@ -76,6 +76,7 @@ TEST_F(GameTest, ScriptedGameToTheEnd) {
   platform.keys().on_present = [&](const con::ScreenModel& model, con::Cursor cursor) {
     if (cursor == con::Cursor{19, 3}) prompts.push_back(model);
   };
+  use_real_interpreter();
   start_up(console, duel);
   EXPECT_THROW(run_duel(console, duel, Step::start_player_turn), ProgramEnded);
 
@@ -86,6 +87,7 @@ TEST_F(GameTest, ScriptedGameToTheEnd) {
   EXPECT_TRUE(row_blank(console.screen(), 2));
   EXPECT_EQ(commands(),
             std::vector<std::string>{lost ? "echo set ORUN=WINS > TEMP.BAT" : "echo set ORUN=F1 > TEMP.BAT"});
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), lost ? "set ORUN=WINS \r\n" : "set ORUN=F1 \r\n");
 
   // Every hit shown on screen is a level of health lost, on the right side.
   int pelm_hits = 0, orun_hits = 0, pelm_shots = 0, orun_shots = 0;
