@@ -15,7 +15,8 @@ namespace {
 
 const std::string instability_text = "Current Subspatial Instability is ";
 
-// The episode waits about forty seconds in all; a faster clock keeps the run short.
+// The episode waits over thirty seconds in all; a clock ten times as fast
+// shortens the waits that faketime can speed up.
 const std::filesystem::path faketime = "/usr/bin/faketime";
 
 // Trailing blanks dropped.
