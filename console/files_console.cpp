@@ -28,13 +28,25 @@ double Console::number_from_text(std::string_view text) { return parse_number(te
 
 // ---- Opening and closing --------------------------------------------------------
 
-void Console::open_input_file(int file_number, std::string_view name, Place place) {
+namespace {
+
+// The checks both opens make before asking the system: the name (64), the
+// file number (52) and whether it is already open (55).
+std::string name_to_open(int file_number, bool number_in_use, std::string_view name, Place place) {
   int error = 0;
-  const auto dos_name = dos_file_name(name, error);
+  auto dos_name = dos_file_name(name, error);
   if (!dos_name) throw FatalError{error, place};
   if (file_number < 1 || file_number > highest_file_number) throw FatalError{error::bad_file_number, place};
-  if (files_->open.count(file_number) != 0) throw FatalError{error::file_already_open, place};
-  auto input = platform_.files().open_input(*dos_name, error);
+  if (number_in_use) throw FatalError{error::file_already_open, place};
+  return *dos_name;
+}
+
+}  // namespace
+
+void Console::open_input_file(int file_number, std::string_view name, Place place) {
+  const std::string dos_name = name_to_open(file_number, files_->open.count(file_number) != 0, name, place);
+  int error = 0;
+  auto input = platform_.files().open_input(dos_name, error);
   if (!input) throw FatalError{error, place};
   OpenFile& opened = files_->open[file_number];
   opened.input = std::move(input);
@@ -42,12 +54,9 @@ void Console::open_input_file(int file_number, std::string_view name, Place plac
 }
 
 void Console::open_output_file(int file_number, std::string_view name, Place place) {
+  const std::string dos_name = name_to_open(file_number, files_->open.count(file_number) != 0, name, place);
   int error = 0;
-  const auto dos_name = dos_file_name(name, error);
-  if (!dos_name) throw FatalError{error, place};
-  if (file_number < 1 || file_number > highest_file_number) throw FatalError{error::bad_file_number, place};
-  if (files_->open.count(file_number) != 0) throw FatalError{error::file_already_open, place};
-  auto output = platform_.files().open_output(*dos_name, error);
+  auto output = platform_.files().open_output(dos_name, error);
   if (!output) throw FatalError{error, place};
   OpenFile& opened = files_->open[file_number];
   opened.for_output = true;
