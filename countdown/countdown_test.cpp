@@ -195,6 +195,8 @@ struct Timeline {
   std::vector<std::string> texts;
   std::vector<std::int64_t> chime_ticks;
   std::int64_t end_tick = 0;
+  std::uint8_t word_attribute = 0;  // of the "O" of "Ostrel"
+  con::Cursor cursor_after;
 };
 
 Timeline announce_with_switch(const char* snd) {
@@ -213,6 +215,8 @@ Timeline announce_with_switch(const char* snd) {
   const auto& played = platform.tone_log().played;
   for (size_t k = 0; k < played.size(); k += 4) t.chime_ticks.push_back(con::tick_index(played[k].second) - start);
   t.end_tick = con::tick_index(platform.virtual_clock().now()) - start;
+  t.word_attribute = console.screen().at(24, 4).attr;
+  t.cursor_after = console.cursor();
   return t;
 }
 
@@ -231,6 +235,12 @@ TEST(CountdownAnnouncement, ShowsAWordASecondEachAfterItsChime) {
   EXPECT_EQ(chimed.chime_ticks, (std::vector<std::int64_t>{1, 25, 49, 73}));
   EXPECT_EQ(chimed.texts, words);
   EXPECT_EQ(chimed.end_tick, 4 * 24);
+
+  // Light red on black, and no line end: the cursor stays right after "Remain".
+  for (const Timeline* t : {&silent, &chimed}) {
+    EXPECT_EQ(t->word_attribute, con::Attribute::make(12, 0, false));
+    EXPECT_EQ(t->cursor_after, (con::Cursor{24, 23}));
+  }
 }
 
 // ---- Failures around the files ---------------------------------------------------------
