@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds what the comparisons need, runs them and prints each as figures and a
+# ratio: bytes sent against ncurses, start-up time and peak memory against a
+# minimal C program, and CPU time against wall time. Nothing is asserted.
+#   bench/run.sh [RUNS]   (start-up runs per program, default 9)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+runs=${1:-9}
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j "$(nproc)" --target shootout commrepair countdown \
+  bytes_vs_ncurses ncurses_replay pty_bench first_screen rusage_exec >/dev/null
+bin=$(cd "$build/bin" && pwd)
+export EPISODES_BIN=$bin
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+echo "Machine: $(nproc) cores, $(uname -sr), $(date -u +%Y-%m-%d)"
+echo
+
+echo "== Bytes sent to an xterm-256color terminal for the same sequence of screens"
+"$bin/bytes_vs_ncurses" "$tmp/frames.txt" >"$tmp/bytes"
+"$bin/ncurses_replay" "$tmp/frames.txt" >>"$tmp/bytes"
+awk '
+  { key = $2 " " $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key } bytes[$1, key] = $4 }
+  END {
+    printf "%-12s %-15s %8s %8s %7s\n", "program", "screens", "ours", "ncurses", "ratio"
+    for (i = 1; i <= n; ++i) {
+      k = order[i]; split(k, p, " "); o = bytes["ours", k]; c = bytes["ncurses", k]
+      printf "%-12s %-15s %8d %8d %7.2f\n", p[1], p[2], o, c, c ? o / c : 0
+      to += o; tc += c
+    }
+    printf "%-12s %-15s %8d %8d %7.2f\n", "whole", "sequence", to, tc, to / tc
+  }' "$tmp/bytes"
+echo
+
+"$bin/pty_bench" startup "$runs" >"$tmp/pty"
+"$bin/pty_bench" cpu 3 10 >>"$tmp/pty"
+declare -A f
+while read -r _ name value; do f[$name]=$value; done <"$tmp/pty"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b ? a / b : 0 }'; }
+# A small share, as a percentage.
+share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f %%", b ? 100 * a / b : 0 }'; }
+
+echo "== Start-up in a pseudo-terminal, median of $runs runs, against a minimal C program"
+printf "%-11s %-26s %9s %9s %7s\n" program measure ours C ratio
+for p in shootout commrepair countdown; do
+  what="to the first screen (ms)"
+  [ "$p" = countdown ] && what="to the end of its run (ms)"
+  printf "%-11s %-26s %9.2f %9.2f %7s\n" "$p" "$what" "${f[${p}_start_ms]}" "${f[c_${p}_start_ms]}" \
+    "$(ratio "${f[${p}_start_ms]}" "${f[c_${p}_start_ms]}")"
+  printf "%-11s %-26s %9d %9d %7s\n" "" "peak memory (KiB)" "${f[${p}_maxrss_kb]}" "${f[c_${p}_maxrss_kb]}" \
+    "$(ratio "${f[${p}_maxrss_kb]}" "${f[c_${p}_maxrss_kb]}")"
+done
+echo
+
+echo "== CPU time against wall time"
+printf "3-second wait (median of 3): wall %.3f s, CPU %.3f ms, CPU/wall %s\n" \
+  "${f[wait_wall_s]}" "${f[wait_cpu_ms]}" "$(share "${f[wait_cpu_ms]}" "$(awk -v w="${f[wait_wall_s]}" 'BEGIN { print w * 1000 }')")"
+game=$(awk -v w="${f[duel_wall_s]}" -v s="${f[duel_speed]}" 'BEGIN { print w * s }')
+printf "whole scripted duel (faketime x%s, ended: %s): wall %.2f s (%.0f s of duel time), CPU %.2f ms,\n" \
+  "${f[duel_speed]}" "$([ "${f[duel_ended]}" = 1 ] && echo yes || echo no)" "${f[duel_wall_s]}" "$game" "${f[duel_cpu_ms]}"
+printf "  CPU/wall %s, CPU/duel time %s\n" \
+  "$(share "${f[duel_cpu_ms]}" "$(awk -v w="${f[duel_wall_s]}" 'BEGIN { print w * 1000 }')")" \
+  "$(share "${f[duel_cpu_ms]}" "$(awk -v g="$game" 'BEGIN { print g * 1000 }')")"
