@@ -57,6 +57,12 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
       {"TERM", "xterm-256color"},
       {"LANG", "C.UTF-8"},
   };
+  // A sanitized build's programs keep the test run's sanitizer settings; faketime
+  // preloads itself ahead of the sanitizer runtime, which must then be allowed.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
+  env["ASAN_OPTIONS"] = (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {
       env.erase(name);
