@@ -15,7 +15,8 @@ esac
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DEPISODES_FUZZ=ON -DEPISODES_SANITIZE=ON \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$dir" --target fuzzers -j "$(nproc)"
+# The three programs too, so every run proves they build with clang as well.
+cmake --build "$dir" --target fuzzers shootout commrepair countdown -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
