@@ -19,6 +19,9 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DEPISODES_FUZZ=ON -DEPISODES
 cmake --build "$dir" --target fuzzers shootout commrepair countdown -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A finding is kept here, outside the sources, for replaying: "$bin" FILE.
+artifacts=$dir/findings
+mkdir -p "$artifacts"
 status=0
 for bin in "$dir"/bin/*_fuzz; do
   name=$(basename "$bin")
@@ -31,7 +34,7 @@ for bin in "$dir"/bin/*_fuzz; do
     args=(-runs="$runs")
   fi
   echo "-- $name ${args[*]}"
-  if ! "$bin" "${args[@]}" -max_len=512 -print_final_stats=1 "$work" >"$work.log" 2>&1; then
+  if ! "$bin" "${args[@]}" -max_len=512 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$work.log" 2>&1; then
     status=1
     tail -40 "$work.log"
   else
