@@ -168,11 +168,17 @@ int PosixCommandInterpreter::run_shell(const std::vector<std::string>& arguments
   const int err =
       posix_spawn(&child, shell_.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
   if (err != 0) return refusal_number(err, shell_);
-  // The command's own exit status is no concern of the program's.
+  // The command's own exit status is no concern of the program's. A command
+  // stopped by Ctrl-Z stops the program with it, so the shell above sees the
+  // whole job stop; continued, the command goes on.
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t r = ::waitpid(child, &status, WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || !WIFSTOPPED(status)) return 0;
+    raise(SIGSTOP);
+    kill(child, SIGCONT);
   }
-  return 0;
 }
 
 }  // namespace con

@@ -80,6 +80,10 @@ RenderStyle RenderStyle::from_environment(const std::function<const char*(const 
   const char* colorterm = getenv_fn("COLORTERM");
   const std::string_view ct = colorterm ? colorterm : "";
   style.truecolor = ct == "truecolor" || ct == "24bit";
+  const char* blink = getenv_fn("EPISODES_BLINK");
+  const std::string_view b = blink ? blink : "";
+  if (b == "drawn") style.blink = BlinkStyle::drawn;
+  if (b == "off") style.blink = BlinkStyle::off;
   return style;
 }
 
@@ -213,6 +217,7 @@ std::string Renderer::size_message(int rows_needed, int rows, int columns) {
 }
 
 void Renderer::show_size_message(const ScreenModel& model, std::string& out) {
+  draws_blinking_ = false;
   if (showing_message_) return;  // already up for this size (a resize clears it)
   out += sgr_reset;
   out += autowrap_off;
@@ -286,6 +291,16 @@ void Renderer::shift_front(int lines, bool keep_known) {
 
 // ---- Cells ----
 
+// The cell as this terminal is to show it: with drawn or no blinking the
+// blink bit never reaches the terminal, and a drawn blinking cell in its
+// "off" half shows only its background, as the PC's display does.
+Cell Renderer::as_shown(Cell cell) const {
+  if (style_.blink == BlinkStyle::native || !Attribute::blinking(cell.attr)) return cell;
+  cell.attr = static_cast<std::uint8_t>(cell.attr & 0x7F);
+  if (style_.blink == BlinkStyle::drawn && !blink_visible_) cell.ch = ' ';
+  return cell;
+}
+
 bool Renderer::same_on_screen(const FrontCell& front, Cell cell) const {
   if (!front.known) return false;
   const char32_t shown = style_.utf8 ? cp437::code_point(front.cell.ch) : cp437::ascii_glyph(front.cell.ch);
@@ -298,21 +313,23 @@ bool Renderer::same_on_screen(const FrontCell& front, Cell cell) const {
 
 void Renderer::draw_changes(const ScreenModel& model, std::string& out) {
   const int rows = drawn_rows();
+  draws_blinking_ = false;
   for (int r = 1; r <= rows; ++r) {
     auto& front_row = front_[static_cast<size_t>(r - 1)];
     for (int c = 1; c <= screen_columns; ++c) {
-      const Cell cell = model.at(r, c);
+      const Cell cell = as_shown(model.at(r, c));
+      draws_blinking_ |= style_.blink == BlinkStyle::drawn && Attribute::blinking(model.at(r, c).attr);
       if (same_on_screen(front_row[static_cast<size_t>(c - 1)], cell)) continue;
       // A short run of unchanged cells in the current colours is cheaper to
       // write again than to move over.
       if (at_row_ == r && at_column_ > 0 && at_column_ < c && c - at_column_ <= 3) {
         bool cheap = true;
         for (int g = at_column_; g < c && cheap; ++g) {
-          const Cell gap = model.at(r, g);
+          const Cell gap = as_shown(model.at(r, g));
           cheap = gap.attr == pen_ && !(style_.utf8 && cp437::may_draw_wide(gap.ch));
         }
         if (cheap)
-          for (int g = at_column_; g < c; ++g) put(r, g, model.at(r, g), out);
+          for (int g = at_column_; g < c; ++g) put(r, g, as_shown(model.at(r, g)), out);
       }
       put(r, c, cell, out);
     }

@@ -13,12 +13,18 @@
 
 namespace con {
 
+// How blinking cells are shown: by the terminal (SGR 5), drawn by the
+// program itself for terminals that ignore SGR 5, or steady.
+enum class BlinkStyle { native, drawn, off };
+
 // How glyphs and colours can be sent to this terminal.
 struct RenderStyle {
   bool utf8 = true;        // else ASCII stand-ins
   bool truecolor = false;  // exact VGA colours instead of the 16 ANSI ones
+  BlinkStyle blink = BlinkStyle::native;
 
-  // From LC_ALL / LC_CTYPE / LANG and COLORTERM, as `getenv` gives them.
+  // From LC_ALL / LC_CTYPE / LANG, COLORTERM and EPISODES_BLINK, as `getenv`
+  // gives them.
   static RenderStyle from_environment(const std::function<const char*(const char*)>& getenv_fn);
 };
 
@@ -33,6 +39,15 @@ class Renderer {
   // Someone else wrote to the terminal (a command): colours, modes and, on a
   // full screen, the cursor position are no longer known; cells are kept.
   void forget_terminal_state();
+
+  // Drawn blinking: whether blinking cells show their glyph (the "on" half
+  // of the period) or only their background. The next render sends the
+  // cells that change with it, nothing else.
+  void set_blink_phase(bool visible) { blink_visible_ = visible; }
+  bool blink_phase() const { return blink_visible_; }
+  // Whether the last frame drew blinking cells itself, so the phase changes
+  // must be rendered while the program waits.
+  bool draws_blinking() const { return draws_blinking_; }
 
   // Appends the bytes that make the terminal show `model` with the cursor
   // visible at `cursor`.
@@ -59,6 +74,7 @@ class Renderer {
   void shift_front(int lines, bool keep_known);
   void draw_changes(const ScreenModel& model, std::string& out);
   void put(int row, int column, Cell cell, std::string& out);
+  Cell as_shown(Cell cell) const;
   bool same_on_screen(const FrontCell& front, Cell cell) const;
   void move_to(int row, int column, std::string& out);
   void set_pen(std::uint8_t attr, std::string& out);
@@ -76,6 +92,8 @@ class Renderer {
   bool taken_ = false;            // our modes (autowrap off, region) are set
   bool showing_message_ = false;
   int pen_ = -1;                  // attribute last sent, -1 unknown
+  bool blink_visible_ = true;
+  bool draws_blinking_ = false;
   int at_row_ = 0, at_column_ = 0;  // terminal cursor in model cells, 0 unknown
 };
 

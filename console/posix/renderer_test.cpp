@@ -167,6 +167,61 @@ TEST(Renderer, ColourChangesSendOnlyWhatDiffersAndBlinkGoesOffAgain) {
   EXPECT_EQ(f.frame(model, {1, 4}), "\x1b[5ma\x1b[25mb\x1b[91;44mc");
 }
 
+// Whether any SGR sequence in `out` turns blinking on (parameter 5).
+bool turns_blink_on(const std::string& out) {
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    const size_t end = out.find_first_not_of("0123456789;", i + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    const std::string params = ";" + out.substr(i + 2, end - i - 2) + ";";
+    if (params.find(";5;") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Renderer, DrawnBlinkingSendsOnlyTheBlinkingCellsAtEachPhase) {
+  Frames f(DisplayMode::full_screen(24), RenderStyle{true, false, BlinkStyle::drawn});
+  ScreenModel model = filled(green);
+  const std::uint8_t blinking_red = Attribute::make(12, 1, true);
+  write_text(model, 3, 30, "-O-", blinking_red);
+  write_text(model, 4, 1, "steady");
+  const std::string first = f.frame(model, {10, 1});
+  EXPECT_FALSE(turns_blink_on(first));
+  EXPECT_NE(first.find("\x1b[91;44m-O-"), std::string::npos) << first.substr(0, 200);
+  EXPECT_TRUE(f.renderer.draws_blinking());
+  EXPECT_EQ(f.frame(model, {10, 1}), "");
+
+  // The "off" half: the three cells show their background alone, and the
+  // cursor goes back where the program left it.
+  f.renderer.set_blink_phase(false);
+  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H\x1b[91;44m   \x1b[10;1H");
+  EXPECT_EQ(f.frame(model, {10, 1}), "");
+  f.renderer.set_blink_phase(true);
+  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H-O-\x1b[10;1H");
+
+  // A frame with no blinking cell left has nothing to blink.
+  write_text(model, 3, 30, "   ", green);
+  f.frame(model);
+  EXPECT_FALSE(f.renderer.draws_blinking());
+}
+
+TEST(Renderer, NativeAndOffBlinkingNeverChangeWithThePhase) {
+  const struct {
+    BlinkStyle style;
+    bool sgr5;
+  } cases[] = {{BlinkStyle::native, true}, {BlinkStyle::off, false}};
+  for (const auto& c : cases) {
+    Frames f(DisplayMode::full_screen(24), RenderStyle{true, false, c.style});
+    ScreenModel model = filled(green);
+    write_text(model, 7, 24, "-PELM-", Attribute::make(14, 0, true));
+    const std::string first = f.frame(model);
+    EXPECT_EQ(turns_blink_on(first), c.sgr5);
+    EXPECT_NE(first.find("-PELM-"), std::string::npos);
+    EXPECT_FALSE(f.renderer.draws_blinking());
+    f.renderer.set_blink_phase(false);
+    EXPECT_EQ(f.frame(model), "");
+  }
+}
+
 TEST(Renderer, TrueColourSendsTheVgaPalette) {
   Frames f(DisplayMode::full_screen(24), RenderStyle{true, true});
   const std::string out = f.frame(filled(Attribute::make(6, 1, false)));
@@ -177,12 +232,17 @@ TEST(Renderer, StyleFollowsLocaleAndColorterm) {
   const struct {
     std::map<std::string, std::string> env;
     bool utf8, truecolor;
+    BlinkStyle blink = BlinkStyle::native;
   } cases[] = {
       {{{"LANG", "en_GB.UTF-8"}}, true, false},
       {{{"LANG", "C.utf8"}, {"COLORTERM", "truecolor"}}, true, true},
       {{{"LC_ALL", "C"}, {"LANG", "en_GB.UTF-8"}, {"COLORTERM", "24bit"}}, false, true},
       {{{"LC_CTYPE", "de_DE.ISO-8859-1"}}, false, false},
       {{}, false, false},
+      {{{"LANG", "C.UTF-8"}, {"EPISODES_BLINK", "drawn"}}, true, false, BlinkStyle::drawn},
+      {{{"EPISODES_BLINK", "off"}}, false, false, BlinkStyle::off},
+      {{{"EPISODES_BLINK", "native"}}, false, false, BlinkStyle::native},
+      {{{"EPISODES_BLINK", "Drawn please"}}, false, false, BlinkStyle::native},
   };
   for (const auto& c : cases) {
     const auto style = RenderStyle::from_environment([&](const char* name) -> const char* {
@@ -191,6 +251,7 @@ TEST(Renderer, StyleFollowsLocaleAndColorterm) {
     });
     EXPECT_EQ(style.utf8, c.utf8);
     EXPECT_EQ(style.truecolor, c.truecolor);
+    EXPECT_EQ(style.blink, c.blink);
   }
 }
 

@@ -66,6 +66,18 @@ void install(int sig, void (*handler)(int), int flags) {
 
 void uninstall(int sig) { sigaction(sig, &signal_state.previous[sig], nullptr); }
 
+// The "on" half of the drawn blinking period comes first.
+bool blink_visible_at(Nanoseconds now) { return (now / PosixTerminal::blink_half_period) % 2 == 0; }
+
+// A poll timeout in whole milliseconds, rounded up so a wait never wakes
+// before its deadline and spins.
+int poll_timeout(std::optional<Nanoseconds> deadline) {
+  if (!deadline) return -1;
+  const Nanoseconds left = std::max(*deadline - monotonic_now(), Nanoseconds(0));
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(ms)>(ms, 1'000'000'000));
+}
+
 Nanoseconds to_nanoseconds(const timespec& ts) {
   return Nanoseconds(static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec);
 }
@@ -148,14 +160,15 @@ void PosixTerminal::update_size() {
 void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   shown_ = model;
   shown_cursor_ = cursor;
-  if (suspended_) return;
+  if (suspended_ || released_) return;
   out_.clear();
+  renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
   write_all(out_);
 }
 
 void PosixTerminal::repaint() {
-  if (!shown_ || suspended_) return;
+  if (!shown_ || suspended_ || released_) return;
   renderer_.request_repaint();
   present(*shown_, shown_cursor_);
 }
@@ -189,11 +202,16 @@ void PosixTerminal::suspend_for_command() {
   suspended_ = true;
 }
 
+// A Ctrl-Z during the command stopped it and the program with it (the
+// interpreter sees to that), so the signals recorded meanwhile are spent;
+// a resize still counts.
 void PosixTerminal::resume_after_command() {
   suspended_ = false;
-  enter_raw_mode();
-  renderer_.forget_terminal_state();
-  if (shown_) present(*shown_, shown_cursor_);
+  released_ = true;
+  unsigned char sigs[64];
+  while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
+  }
+  take_back_if_foreground(false);
 }
 
 // ---- Input and waiting ----
@@ -211,22 +229,30 @@ void PosixTerminal::wait_until(Nanoseconds deadline) {
 }
 
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline) {
+  refresh_blink(monotonic_now());
+  if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
   pollfd fds[2] = {{signal_pipe_[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
   // Ended input is not polled again (it would be ready for ever), nor is
   // input while the queue is full (it waits in the system's buffer).
   const nfds_t count = (input_ended_ || decoder_.full()) ? 1 : 2;
-  timespec timeout{};
-  timespec* timeout_ptr = nullptr;
-  if (deadline) {
-    const Nanoseconds left = std::max(*deadline - monotonic_now(), Nanoseconds(0));
-    timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
-    timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
-    timeout_ptr = &timeout;
-  }
-  const int ready = ppoll(fds, count, timeout_ptr, nullptr);
+  // Plain poll is race-free here: a signal's byte in the pipe wakes it even
+  // when the signal came just before the call.
+  const int ready = poll(fds, count, poll_timeout(deadline));
   if (ready <= 0) return;  // timed out, or a signal (its byte is in the pipe)
   if (fds[0].revents & POLLIN) handle_signals();
   if (count == 2 && fds[1].revents) read_input();
+}
+
+// ---- Drawn blinking ----
+
+void PosixTerminal::refresh_blink(Nanoseconds now) {
+  if (!shown_ || !renderer_.draws_blinking() || suspended_ || released_) return;
+  if (renderer_.blink_phase() != blink_visible_at(now)) present(*shown_, shown_cursor_);
+}
+
+std::optional<Nanoseconds> PosixTerminal::next_blink_change(Nanoseconds now) const {
+  if (!renderer_.draws_blinking() || suspended_ || released_) return std::nullopt;
+  return (now / blink_half_period + 1) * blink_half_period;
 }
 
 void PosixTerminal::read_input() {
@@ -255,27 +281,45 @@ void PosixTerminal::handle_signals() {
     stop_for_job_control();
     continued = true;
   }
-  if (resized || continued) {
+  if (continued) {
+    // After our own stop, or one we never saw (SIGSTOP from outside) during
+    // which others may have used the terminal: taken again and repainted.
+    released_ = true;
+    take_back_if_foreground(true);
+  } else if (resized) {
     update_size();
-    if (continued) enter_raw_mode();
     repaint();
   }
 }
 
-// Ctrl-Z: the terminal is given back, the program stops; on resume the
-// caller takes it again and repaints.
+// Ctrl-Z: the terminal is given back and the program stops. Continued, it
+// takes the terminal again only once it is in the foreground: resumed in the
+// background it leaves the shell's screen alone until a later `fg`.
 void PosixTerminal::stop_for_job_control() {
-  if (suspended_) return;  // a command has the terminal; it is stopped along with us
-  out_.clear();
-  renderer_.release(shown_cursor_, out_);
-  write_all(out_);
-  leave_raw_mode();
+  if (!released_) {
+    out_.clear();
+    renderer_.release(shown_cursor_, out_);
+    write_all(out_);
+    leave_raw_mode();
+    released_ = true;
+  }
   raise(SIGSTOP);
   // Here again after SIGCONT; its record is absorbed with this resume.
   unsigned char sigs[64];
   while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
   }
+}
+
+// Raw mode again and the screen drawn from the model: whole, or (after a
+// command, whose output may stay) only where it differs.
+void PosixTerminal::take_back_if_foreground(bool repaint_whole) {
+  if (in_is_tty_ && tcgetpgrp(in_fd_) != getpgrp()) return;  // still in the background
+  released_ = false;
+  enter_raw_mode();
   renderer_.forget_terminal_state();
+  update_size();
+  if (repaint_whole) renderer_.request_repaint();
+  if (shown_) present(*shown_, shown_cursor_);
 }
 
 }  // namespace con

@@ -29,8 +29,11 @@ class PosixTerminal final : public Terminal {
   void suspend_for_command() override;
   void resume_after_command() override;
 
-  // Sleeps until `deadline`, keeping keys queued and handling resizes and
-  // Ctrl-Z meanwhile.
+  // Drawn blinking turns blinking cells on and off this often.
+  static constexpr Nanoseconds blink_half_period = std::chrono::milliseconds(250);
+
+  // Sleeps until `deadline`, keeping keys queued and handling resizes,
+  // Ctrl-Z and drawn blinking meanwhile.
   void wait_until(Nanoseconds deadline);
   // The terminal's bell, at once (sound over a remote session).
   void ring_bell();
@@ -42,6 +45,9 @@ class PosixTerminal final : public Terminal {
   void read_input();
   void handle_signals();
   void stop_for_job_control();
+  void take_back_if_foreground(bool repaint_whole);
+  void refresh_blink(Nanoseconds now);
+  std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
   void enter_raw_mode();
   void leave_raw_mode();
   void update_size();
@@ -56,6 +62,7 @@ class PosixTerminal final : public Terminal {
   bool in_is_tty_ = false;
   bool input_ended_ = false;
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
+  bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   int signal_pipe_[2] = {-1, -1};
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
