@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/frames.h"
+#include "bench/screen_check.h"
 #include "commrepair/commrepair.h"
 #include "console/console.h"
 #include "console/posix/renderer.h"
@@ -126,15 +127,18 @@ int main(int argc, char** argv) {
     if (!bytes.count(key)) order.push_back(key);
     bytes[key] += n;
   };
+  size_t shown_right = 0;
   for (size_t i = 0; i < frames.size();) {
     const std::string program = frames[i].program;
     con::Renderer renderer(con::DisplayMode::full_screen(frames[i].rows), con::RenderStyle{true, false});
     renderer.set_terminal_size(25, 80);
+    bench::ScreenCheck check;
     con::Cursor last;
     for (; i < frames.size() && frames[i].program == program; ++i) {
       std::string out;
       renderer.render(frames[i].model, frames[i].cursor, out);
       count(program + " " + frames[i].phase, out.size());
+      shown_right += check.shows(out, frames[i]) ? 1 : 0;
       last = frames[i].cursor;
     }
     std::string out;
@@ -142,8 +146,9 @@ int main(int argc, char** argv) {
     count(program + " end", out.size());
   }
   for (const std::string& key : order) std::printf("ours %s %zu\n", key.c_str(), bytes[key]);
+  std::fprintf(stderr, "ours: %zu of %zu frames shown as drawn\n", shown_right, frames.size());
 
   std::ofstream file(argv[1]);
   bench::write_frames(file, frames);
-  return file ? 0 : 1;
+  return file && shown_right == frames.size() ? 0 : 1;
 }

@@ -16,11 +16,13 @@
 #include <cwchar>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/frames.h"
+#include "bench/screen_check.h"
 #include "console/posix/cp437.h"
 
 namespace {
@@ -29,18 +31,16 @@ namespace {
 // side can be split by frame; ncurses never writes an APC string itself.
 const std::string marker = "\x1b_frame\x1b\\";
 
-// PC colour numbers to ANSI ones: blue and red swap (bits 0 and 2).
-short ansi(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1)); }
+short ansi(int pc) { return static_cast<short>(bench::ansi_colour(pc)); }
+
+// Every (foreground, background) of a session gets its colour pair.
+void make_pairs() {
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + fg + 16 * bg), ansi(fg), ansi(bg));
+}
 
 short pair_for(std::uint8_t attr) {
-  const int fg = con::Attribute::foreground(attr), bg = con::Attribute::background(attr);
-  const short pair = static_cast<short>(1 + fg + 16 * bg);
-  static bool made[1 + 16 * 8] = {};
-  if (!made[pair]) {
-    init_pair(pair, ansi(fg), ansi(bg));
-    made[pair] = true;
-  }
-  return pair;
+  return static_cast<short>(1 + con::Attribute::foreground(attr) + 16 * con::Attribute::background(attr));
 }
 
 void draw(const bench::Frame& f) {
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     set_term(screen);
     typeahead(-1);
     start_color();
+    make_pairs();
     for (; i < frames.size() && frames[i].program == program; ++i) {
       draw(frames[i]);
       fflush(out);
@@ -124,16 +125,25 @@ int main(int argc, char** argv) {
   close(slave);  // the reader then sees the end
   reader.join();
 
+  // Labels and frames line up, with one "end" label after each program's frames.
   std::map<std::string, size_t> bytes;
   std::vector<std::string> order;
-  size_t from = 0;
+  size_t from = 0, frame = 0, shown_right = 0;
+  std::unique_ptr<bench::ScreenCheck> check;
   for (const std::string& label : labels) {
     const size_t at = received.find(marker, from);
     if (at == std::string::npos) break;
     if (!bytes.count(label)) order.push_back(label);
     bytes[label] += at - from;
+    const std::string chunk = received.substr(from, at - from);
+    if (frame < frames.size() && label == frames[frame].program + " " + frames[frame].phase) {
+      if (frame == 0 || frames[frame - 1].program != frames[frame].program) check = std::make_unique<bench::ScreenCheck>();
+      shown_right += check->shows(chunk, frames[frame]) ? 1 : 0;
+      ++frame;
+    }
     from = at + marker.size();
   }
   for (const std::string& key : order) std::printf("ncurses %s %zu\n", key.c_str(), bytes[key]);
-  return 0;
+  std::fprintf(stderr, "ncurses: %zu of %zu frames shown as drawn\n", shown_right, frames.size());
+  return shown_right == frames.size() ? 0 : 1;
 }
