@@ -22,6 +22,7 @@
 #include "console/posix/renderer.h"
 #include "console/testing/test_platform.h"
 #include "shootout/shootout.h"
+#include "bench/xterm_style.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   size_t shown_right = 0;
   for (size_t i = 0; i < frames.size();) {
     const std::string program = frames[i].program;
-    con::Renderer renderer(con::DisplayMode::full_screen(frames[i].rows), con::RenderStyle{true, false});
+    con::Renderer renderer(con::DisplayMode::full_screen(frames[i].rows), bench::xterm_256color_style());
     renderer.set_terminal_size(25, 80);
     bench::ScreenCheck check;
     con::Cursor last;

@@ -10,6 +10,7 @@
 #include "console/posix/renderer.h"
 #include "console/testing/test_platform.h"
 #include "shootout/shootout.h"
+#include "bench/xterm_style.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int main() {
   con::testing::TestPlatform platform;
   const auto mode = con::DisplayMode::full_screen(24);
   // What an xterm-256color terminal in a UTF-8 locale gets: 16 colours, UTF-8 glyphs.
-  con::Renderer renderer(mode, con::RenderStyle{true, false});
+  con::Renderer renderer(mode, bench::xterm_256color_style());
   renderer.set_terminal_size(24, 80);
   std::vector<Frame> frames;
   auto& keys = platform.keys();

@@ -14,6 +14,7 @@ namespace con {
 //   ESC [ r ; c H     CUP, cursor to row r, column c (full screen)
 //   ESC [ c G         CHA, cursor to column c of the current row
 //   ESC [ n A / B     CUU / CUD, cursor up / down n rows (inline)
+//   ESC [ n b         REP, the last glyph n more times (terminals that have it)
 //   CR                cursor to column 1 of the current row
 //   LF                one line down; at the bottom of the scroll region (full
 //                     screen) or of the terminal (inline) it scrolls
@@ -56,6 +57,15 @@ constexpr Rgb vga_palette[16] = {
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
+// Terminal families known to carry out REP; elsewhere (the Linux console,
+// screen) every cell is written out.
+bool repeats_glyphs(std::string_view term) {
+  for (std::string_view family : {"xterm", "tmux", "alacritty", "foot", "kitty", "wezterm", "vte", "gnome"}) {
+    if (term.substr(0, family.size()) == family) return true;
+  }
+  return false;
+}
+
 bool mentions_utf8(std::string_view locale) {
   std::string lower;
   for (char c : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -80,6 +90,8 @@ RenderStyle RenderStyle::from_environment(const std::function<const char*(const 
   const char* colorterm = getenv_fn("COLORTERM");
   const std::string_view ct = colorterm ? colorterm : "";
   style.truecolor = ct == "truecolor" || ct == "24bit";
+  const char* term = getenv_fn("TERM");
+  style.repeat = repeats_glyphs(term ? term : "");
   const char* blink = getenv_fn("EPISODES_BLINK");
   const std::string_view b = blink ? blink : "";
   if (b == "drawn") style.blink = BlinkStyle::drawn;
@@ -332,8 +344,37 @@ void Renderer::draw_changes(const ScreenModel& model, std::string& out) {
           for (int g = at_column_; g < c; ++g) put(r, g, as_shown(model.at(r, g)), out);
       }
       put(r, c, cell, out);
+      c += repeat_run(model, r, c, out);
     }
   }
+}
+
+// After the cell at (row, column) was written: the cells after it that need
+// the same glyph in the same colours are sent as one REP. Returns how many.
+int Renderer::repeat_run(const ScreenModel& model, int row, int column, std::string& out) {
+  constexpr int worth_it = 5;  // "ESC [ n b" is 4 or 5 bytes
+  if (!style_.repeat || at_column_ != column + 1) return 0;  // a wide glyph leaves the cursor unknown
+  const Cell first = as_shown(model.at(row, column));
+  const auto& front_row = front_[static_cast<size_t>(row - 1)];
+  int count = 0;
+  for (int c = column + 1; c <= screen_columns; ++c) {
+    // The model cells themselves must match too: drawn blinking hides the
+    // blink bit from `as_shown`, yet a blinking cell is tracked as such.
+    const Cell next = as_shown(model.at(row, c));
+    if (model.at(row, c) != model.at(row, column) || same_on_screen(front_row[static_cast<size_t>(c - 1)], next)) {
+      break;
+    }
+    ++count;
+  }
+  if (count < worth_it) return 0;
+  out += csi;
+  append_number(count, out);
+  out += 'b';
+  for (int c = column + 1; c <= column + count; ++c) {
+    front_[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)] = FrontCell{first, true};
+  }
+  at_column_ = column + count == screen_columns ? 0 : column + count + 1;
+  return count;
 }
 
 void Renderer::put(int row, int column, Cell cell, std::string& out) {

@@ -22,9 +22,12 @@ struct RenderStyle {
   bool utf8 = true;        // else ASCII stand-ins
   bool truecolor = false;  // exact VGA colours instead of the 16 ANSI ones
   BlinkStyle blink = BlinkStyle::native;
+  // The terminal repeats the last glyph on CSI n b, so a run of equal cells
+  // (most often blanks in their background) costs a few bytes.
+  bool repeat = false;
 
-  // From LC_ALL / LC_CTYPE / LANG, COLORTERM and EPISODES_BLINK, as `getenv`
-  // gives them.
+  // From LC_ALL / LC_CTYPE / LANG, COLORTERM, TERM and EPISODES_BLINK, as
+  // `getenv` gives them.
   static RenderStyle from_environment(const std::function<const char*(const char*)>& getenv_fn);
 };
 
@@ -74,6 +77,7 @@ class Renderer {
   void shift_front(int lines, bool keep_known);
   void draw_changes(const ScreenModel& model, std::string& out);
   void put(int row, int column, Cell cell, std::string& out);
+  int repeat_run(const ScreenModel& model, int row, int column, std::string& out);
   Cell as_shown(Cell cell) const;
   bool same_on_screen(const FrontCell& front, Cell cell) const;
   void move_to(int row, int column, std::string& out);

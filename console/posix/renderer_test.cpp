@@ -222,6 +222,48 @@ TEST(Renderer, NativeAndOffBlinkingNeverChangeWithThePhase) {
   }
 }
 
+TEST(Renderer, RunsOfEqualCellsAreRepeatedWhereTheTerminalCan) {
+  RenderStyle style;
+  style.repeat = true;
+  Frames f(DisplayMode::full_screen(24), style);
+  ScreenModel model = filled(green);
+  write_text(model, 3, 1, "ab----------c");
+  const std::string first = f.frame(model);
+  // Each blank row is one blank and a repeat of 79; the hyphens repeat too.
+  EXPECT_NE(first.find(" \x1b[79b"), std::string::npos) << first.substr(0, 120);
+  EXPECT_NE(first.find("ab-\x1b[9bc \x1b[66b"), std::string::npos);
+  EXPECT_LT(first.size(), 400u);
+  EXPECT_EQ(f.frame(model), "");  // what was repeated is known to be shown
+  model.at(3, 6).ch = '=';
+  EXPECT_EQ(f.frame(model), "\x1b[3;6H=\x1b[1;1H");
+}
+
+TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksIt) {
+  RenderStyle style;
+  style.repeat = true;
+  Frames wide(DisplayMode::full_screen(24), style);
+  ScreenModel model = filled(green);
+  for (int c = 1; c <= 20; ++c) model.at(2, c).ch = 0xDD;
+  const std::string out = wide.frame(model);
+  EXPECT_EQ(out.find("\xe2\x96\x8c\x1b[19b"), std::string::npos);
+
+  Frames plain(DisplayMode::full_screen(24));  // no repeat: every cell written
+  EXPECT_EQ(plain.frame(filled(green)).find("b"), std::string::npos);
+}
+
+TEST(Renderer, RepeatFollowsTheTerminalFamily) {
+  const struct {
+    const char* term;
+    bool repeat;
+  } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"alacritty", true}, {"foot", true},
+               {"linux", false},         {"screen", false},       {"dumb", false},      {nullptr, false}};
+  for (const auto& c : cases) {
+    const auto style = RenderStyle::from_environment(
+        [&](const char* name) -> const char* { return std::string_view(name) == "TERM" ? c.term : nullptr; });
+    EXPECT_EQ(style.repeat, c.repeat) << (c.term ? c.term : "(unset)");
+  }
+}
+
 TEST(Renderer, TrueColourSendsTheVgaPalette) {
   Frames f(DisplayMode::full_screen(24), RenderStyle{true, true});
   const std::string out = f.frame(filled(Attribute::make(6, 1, false)));
