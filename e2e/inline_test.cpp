@@ -43,5 +43,45 @@ TEST(Inline, AnnouncementIsWrittenAtTheTerminalsCursor) {
   EXPECT_EQ(out.find("\x1b[1;24r"), std::string::npos);
 }
 
+// Started on a full terminal taller than the PC's screen, at its bottom row
+// or in the middle: the announcement takes the line below the cursor from
+// column 1 (the terminal scrolling at the bottom, as for any line-oriented
+// program), and not one other cell changes.
+TEST(Inline, AnnouncementTakesTheLineBelowTheCursorAndTouchesNothingElse) {
+  constexpr int rows = 40;
+  const std::string announcement = " 5 Ostrel Hours Remain";
+  const auto fill = [](int row) { return "row " + std::to_string(100 + row).substr(1) + " " + std::string(60, 'a' + row % 26); };
+  const struct {
+    int start_row;
+    int announcement_row;
+    int scrolled;  // lines the terminal scrolled up
+  } cases[] = {{rows, rows, 1}, {20, 21, 0}};
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    // A shell fills the screen and places the cursor, then becomes the episode.
+    std::string script = "printf '";
+    for (int r = 1; r <= rows; ++r) script += fill(r) + (r < rows ? "\\n" : "");
+    script += "'; printf '\\033[" + std::to_string(c.start_row) + ";1H'; exec \"$0\" 10";
+    SessionOptions options;
+    options.rows = rows;
+    options.columns = 80;
+    options.folder = folder.path();
+    options.arguments = {"-c", script, episode_binary("countdown").string()};
+    options.environment = {{"DIEH", "5"}, {"DIEM", "5"}, {"SND", "0"}};
+    options.clock_speed = 10;
+    PtySession s("/bin/sh", options);
+    ASSERT_EQ(s.wait_for_exit(), 0) << s.screen_text();
+
+    for (int r = 1; r <= rows; ++r) {
+      std::string expected = r + c.scrolled <= rows ? fill(r + c.scrolled) : "";
+      if (r == c.announcement_row) expected.replace(0, std::min(expected.size(), announcement.size()), announcement);
+      expected.resize(80, ' ');
+      EXPECT_EQ(s.row_text(r), expected) << "start " << c.start_row << ", row " << r;
+    }
+    EXPECT_EQ(s.cursor(), std::make_pair(c.announcement_row, 23)) << c.start_row;
+    EXPECT_FALSE(places_cursor_absolutely(s.output().substr(s.output().find("\x1b[" + std::to_string(c.start_row) + ";1H") + 6)));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -107,7 +107,7 @@ Renderer::Renderer(DisplayMode mode, RenderStyle style) : mode_(mode), style_(st
     // terminal: it takes it as matching the fresh model and writes at the
     // terminal's cursor, which stands at the start of row 24.
     for (auto& row : front_)
-      for (auto& cell : row) cell = FrontCell{Cell{}, true};
+      for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
     repaint_pending_ = false;
     scrolls_synced_ = true;
     at_row_ = window_rows;
@@ -294,9 +294,10 @@ void Renderer::shift_front(int lines, bool keep_known) {
     if (from < window_rows) {
       front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
     } else {
-      // Inline, a new line is blank as far as a line-oriented program cares;
-      // on a full screen its colours are unknown and it is drawn again.
-      for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{Cell{}, keep_known};
+      // Inline, the line fed in holds whatever the terminal had there, as
+      // far as a line-oriented program cares; on a full screen its colours
+      // are unknown and it is drawn again.
+      for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{Cell{}, keep_known, keep_known};
     }
   }
 }
@@ -328,10 +329,12 @@ void Renderer::draw_changes(const ScreenModel& model, std::string& out) {
   draws_blinking_ = false;
   for (int r = 1; r <= rows; ++r) {
     auto& front_row = front_[static_cast<size_t>(r - 1)];
+    const int extent = printed_extent(model, r);
     for (int c = 1; c <= screen_columns; ++c) {
       const Cell cell = as_shown(model.at(r, c));
       draws_blinking_ |= style_.blink == BlinkStyle::drawn && Attribute::blinking(model.at(r, c).attr);
-      if (same_on_screen(front_row[static_cast<size_t>(c - 1)], cell)) continue;
+      const FrontCell& front = front_row[static_cast<size_t>(c - 1)];
+      if (front.assumed ? c > extent : same_on_screen(front, cell)) continue;
       // A short run of unchanged cells in the current colours is cheaper to
       // write again than to move over.
       if (at_row_ == r && at_column_ > 0 && at_column_ < c && c - at_column_ <= 3) {
@@ -375,6 +378,15 @@ int Renderer::repeat_run(const ScreenModel& model, int row, int column, std::str
   }
   at_column_ = column + count == screen_columns ? 0 : column + count + 1;
   return count;
+}
+
+// The last column of `row` that shows more than a default blank; 0 for none.
+int Renderer::printed_extent(const ScreenModel& model, int row) const {
+  for (int c = screen_columns; c >= 1; --c) {
+    const Cell cell = as_shown(model.at(row, c));
+    if (cp437::code_point(cell.ch) != U' ' || Attribute::background(cell.attr) != 0) return c;
+  }
+  return 0;
 }
 
 void Renderer::put(int row, int column, Cell cell, std::string& out) {

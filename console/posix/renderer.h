@@ -68,6 +68,10 @@ class Renderer {
   struct FrontCell {
     Cell cell;
     bool known = false;
+    // Inline: a cell the program has not written, whatever the terminal
+    // shows there (a line feed may land on old text). A line is sent from its
+    // start up to its last glyph, blanks included; past that it is left alone.
+    bool assumed = false;
   };
   int drawn_rows() const;
   bool fits() const;
@@ -76,6 +80,7 @@ class Renderer {
   void apply_scrolls(const ScreenModel& model, std::string& out);
   void shift_front(int lines, bool keep_known);
   void draw_changes(const ScreenModel& model, std::string& out);
+  int printed_extent(const ScreenModel& model, int row) const;
   void put(int row, int column, Cell cell, std::string& out);
   int repeat_run(const ScreenModel& model, int row, int column, std::string& out);
   Cell as_shown(Cell cell) const;

@@ -390,6 +390,23 @@ TEST(Renderer, InlineTouchesNothingUntilItWritesAndThenWritesAtTheCursor) {
   EXPECT_EQ(out, "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
+// A line feed may land on the terminal's own text: a line is sent from its
+// start up to its last glyph, the blanks it printed included, and the rest
+// of the line is left as the terminal has it.
+TEST(Renderer, InlineSendsALineUpToItsLastGlyphAndLeavesTheRest) {
+  Frames f(DisplayMode::inline_lines());
+  ScreenModel model;
+  const std::uint8_t light_red = Attribute::make(12, 0, false);
+  model.scroll_window(light_red);
+  write_text(model, 24, 1, " 5 Hours", light_red);
+  write_text(model, 24, 11, "x", light_red);
+  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[0m\x1b[?7l\x1b[?25h\n\r\x1b[0;91;40m 5 Hours  x");
+  EXPECT_EQ(f.frame(model, {24, 12}), "");
+  // The line above, never written, stays untouched when one cell of it is.
+  model.at(23, 3) = Cell{'y', light_red};
+  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[1A\r\x1b[37m  \x1b[91my\x1b[1B\x1b[12G");
+}
+
 TEST(Renderer, InlineScrollsAreLineFeedsAndMovesAreRelative) {
   Frames f(DisplayMode::inline_lines());
   ScreenModel model;

@@ -160,6 +160,9 @@ void PosixTerminal::update_size() {
 void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   shown_ = model;
   shown_cursor_ = cursor;
+  // Continued in the foreground while blocked in a read (stopped there by
+  // SIGTTIN), the program may draw before it sees the SIGCONT record.
+  if (released_ && !suspended_) take_back_if_foreground(true);
   if (suspended_ || released_) return;
   out_.clear();
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
@@ -212,6 +215,7 @@ void PosixTerminal::resume_after_command() {
   while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
   }
   take_back_if_foreground(false);
+  if (shown_) present(*shown_, shown_cursor_);
 }
 
 // ---- Input and waiting ----
@@ -286,6 +290,7 @@ void PosixTerminal::handle_signals() {
     // which others may have used the terminal: taken again and repainted.
     released_ = true;
     take_back_if_foreground(true);
+    if (shown_) present(*shown_, shown_cursor_);
   } else if (resized) {
     update_size();
     repaint();
@@ -310,8 +315,8 @@ void PosixTerminal::stop_for_job_control() {
   }
 }
 
-// Raw mode again and the screen drawn from the model: whole, or (after a
-// command, whose output may stay) only where it differs.
+// Raw mode again, the next frame drawn whole or (after a command, whose
+// output may stay) only where it differs.
 void PosixTerminal::take_back_if_foreground(bool repaint_whole) {
   if (in_is_tty_ && tcgetpgrp(in_fd_) != getpgrp()) return;  // still in the background
   released_ = false;
@@ -319,7 +324,6 @@ void PosixTerminal::take_back_if_foreground(bool repaint_whole) {
   renderer_.forget_terminal_state();
   update_size();
   if (repaint_whole) renderer_.request_repaint();
-  if (shown_) present(*shown_, shown_cursor_);
 }
 
 }  // namespace con

@@ -5,10 +5,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <utmp.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +53,16 @@ std::optional<std::string> ScratchFolder::file(const std::string& name) const {
 
 namespace {
 
+// Debian's libfaketime, in the folder of the machine's architecture.
+std::filesystem::path faketime_library() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ec)) {
+    const auto candidate = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(candidate, ec)) return candidate;
+  }
+  throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
+}
+
 std::vector<std::string> environment_for(const SessionOptions& options) {
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -63,6 +76,10 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
     if (const char* value = std::getenv(name)) env[name] = value;
   }
   env["ASAN_OPTIONS"] = (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
+  if (options.clock_speed > 1) {
+    env["LD_PRELOAD"] = faketime_library().string();
+    env["FAKETIME"] = "+0 x" + std::to_string(options.clock_speed);
+  }
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {
       env.erase(name);
@@ -120,7 +137,38 @@ std::string utf8(uint32_t cp) {
   return s;
 }
 
+// The job-control parent's loop, in the session leader: it waits for the job
+// and, while it is stopped, holds the terminal itself, as a shell does.
+[[noreturn]] void supervise_job(pid_t job, int report, int control) {
+  setpgid(job, job);
+  tcsetpgrp(STDOUT_FILENO, job);
+  [[maybe_unused]] ssize_t n = write(report, &job, sizeof job);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(job, &status, WUNTRACED | WNOHANG);
+    if (r < 0 && errno != EINTR) _exit(125);
+    if (r == job && WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (r == job && WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
+    if (r == job && WIFSTOPPED(status)) {
+      tcsetpgrp(STDOUT_FILENO, getpgrp());
+      n = write(report, "S", 1);
+    }
+    pollfd p{control, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    char command = 0;
+    if (read(control, &command, 1) != 1) continue;
+    if (command == 'f') tcsetpgrp(STDOUT_FILENO, job);
+    kill(-job, SIGCONT);
+  }
+}
+
 }  // namespace
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
 
 PtySession::PtySession(const std::filesystem::path& program, SessionOptions options)
     : rows_(options.rows), columns_(options.columns) {
@@ -137,17 +185,45 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(columns_);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(slave, &initial_modes_);
+  int input[2] = {-1, -1}, report[2] = {-1, -1}, control[2] = {-1, -1};
+  if (options.input_pipe && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("no input pipe");
+  if (options.job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0))
+    throw std::runtime_error("no job-control pipes");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    if (login_tty(slave) != 0) _exit(126);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // the crash cases leave no core file behind
     if (chdir(options.folder.c_str()) != 0) _exit(126);
     if (!options.input_file.empty()) {
       const int in = open(options.input_file.c_str(), O_RDONLY);
       if (in < 0 || dup2(in, 0) < 0) _exit(126);
       close(in);
     }
+    if (options.input_pipe && dup2(input[0], 0) < 0) _exit(126);
+    if (options.job_control) start_job(argv, envp, report[1], control[0]);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  close(slave);
+  waited_ = pid_;
+  if (options.input_pipe) {
+    close(input[0]);
+    input_fd_ = input[1];
+  }
+  if (options.job_control) {
+    close(report[1]);
+    close(control[0]);
+    report_fd_ = report[0];
+    control_fd_ = control[1];
+    pid_t job = -1;
+    if (read(report_fd_, &job, sizeof job) != sizeof job) throw std::runtime_error("the job did not start");
+    pid_ = job;
+    fcntl(report_fd_, F_SETFL, O_NONBLOCK);
   }
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
@@ -156,12 +232,31 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   vterm_screen_reset(screen_, 1);
 }
 
+// In the forked session leader: the program becomes a job in its own process
+// group, in the terminal's foreground, and this process its parent.
+void PtySession::start_job(const std::vector<char*>& argv, const std::vector<char*>& envp, int report, int control) {
+  signal(SIGTTOU, SIG_IGN);  // a shell hands the terminal over without being stopped
+  const pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDOUT_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  supervise_job(job, report, control);
+}
+
 PtySession::~PtySession() {
   if (!status_ && pid_ > 0) {
     kill(pid_, SIGKILL);
+    if (waited_ != pid_) kill(pid_, SIGCONT);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    waitpid(waited_, &status, 0);
   }
+  for (int fd : {report_fd_, control_fd_, input_fd_})
+    if (fd >= 0) close(fd);
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
 }
@@ -196,9 +291,44 @@ bool PtySession::wait_for_stop(std::chrono::milliseconds timeout) {
   return wait_for(
       [&] {
         reap(false);
+        read_job_reports();
         return stopped_;
       },
       timeout);
+}
+
+void PtySession::read_job_reports() {
+  if (report_fd_ < 0) return;
+  char reports[16];
+  ssize_t n;
+  while ((n = read(report_fd_, reports, sizeof reports)) > 0) stopped_ = true;
+}
+
+void PtySession::resume(bool in_foreground) {
+  stopped_ = false;
+  if (control_fd_ < 0) {
+    kill(pid_, SIGCONT);
+    return;
+  }
+  const char command = in_foreground ? 'f' : 'b';
+  [[maybe_unused]] ssize_t n = write(control_fd_, &command, 1);
+}
+
+void PtySession::feed_input(std::string_view bytes) {
+  size_t done = 0;
+  while (input_fd_ >= 0 && done < bytes.size()) {
+    const ssize_t n = write(input_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void PtySession::close_input() {
+  if (input_fd_ >= 0) close(input_fd_);
+  input_fd_ = -1;
 }
 
 termios PtySession::modes() const {
@@ -224,8 +354,13 @@ void PtySession::pump(std::chrono::milliseconds timeout) {
 void PtySession::reap(bool block) {
   if (status_) return;
   int status = 0;
-  const pid_t r = waitpid(pid_, &status, (block ? 0 : WNOHANG) | WUNTRACED | WCONTINUED);
-  if (r != pid_) return;
+  rusage usage{};
+  const pid_t r = wait4(waited_, &status, (block ? 0 : WNOHANG) | WUNTRACED | WCONTINUED, &usage);
+  if (r != waited_) return;
+  if (WIFEXITED(status) || WIFSIGNALED(status)) {
+    const auto micros = [](const timeval& t) { return std::chrono::microseconds(t.tv_sec * 1'000'000LL + t.tv_usec); };
+    final_cpu_ = micros(usage.ru_utime) + micros(usage.ru_stime);
+  }
   if (WIFSTOPPED(status)) stopped_ = true;
   if (WIFCONTINUED(status)) stopped_ = false;
   if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
@@ -282,6 +417,8 @@ ScreenCell PtySession::cell(int row, int column) const {
   out.background = pc_colour(c.bg, screen_, true);
   out.blink = c.attrs.blink;
   out.bold = c.attrs.bold;
+  if (VTERM_COLOR_IS_RGB(&c.fg)) out.foreground_rgb = std::array<int, 3>{c.fg.rgb.red, c.fg.rgb.green, c.fg.rgb.blue};
+  if (VTERM_COLOR_IS_RGB(&c.bg)) out.background_rgb = std::array<int, 3>{c.bg.rgb.red, c.bg.rgb.green, c.bg.rgb.blue};
   return out;
 }
 
@@ -307,6 +444,7 @@ std::pair<int, int> PtySession::cursor() const {
 }
 
 std::chrono::microseconds PtySession::cpu_time() const {
+  if (final_cpu_) return *final_cpu_;
   // schedstat's first field is the time on a CPU in nanoseconds, finer than
   // the clock ticks of /proc/<pid>/stat.
   std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");

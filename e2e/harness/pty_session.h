@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -50,7 +51,20 @@ struct SessionOptions {
   std::map<std::string, std::string> environment;
   // Standard input from this file instead of the terminal, when set.
   std::filesystem::path input_file;
+  // Standard input from a pipe the test writes (feed_input, close_input).
+  bool input_pipe = false;
+  // Runs the program as a job under a small job-control parent in the same
+  // session, as a shell does: its own foreground process group, so stop
+  // signals really stop it; the parent takes the terminal back meanwhile.
+  bool job_control = false;
+  // Runs the program's clocks (and the waits it makes on them) this many
+  // times as fast, through Debian's libfaketime, when above 1.
+  int clock_speed = 1;
 };
+
+// Whether two sets of terminal modes are the same in every flag, control
+// character and speed.
+bool same_modes(const termios& a, const termios& b);
 
 // One screen cell as the terminal shows it. Colours are PC colour numbers
 // (0-15), -1 for the terminal's default colour.
@@ -60,6 +74,8 @@ struct ScreenCell {
   int background = -1;
   bool blink = false;
   bool bold = false;
+  // The exact colour when it was sent as direct RGB, not as a palette index.
+  std::optional<std::array<int, 3>> foreground_rgb, background_rgb;
 };
 
 class PtySession {
@@ -83,8 +99,19 @@ class PtySession {
 
   // Waits until the program has stopped (job control); true if it has.
   bool wait_for_stop(std::chrono::milliseconds timeout = 10s);
-  // The pseudo-terminal's current modes, as the program left them.
+  // Continues a stopped program: under a job-control parent in the
+  // foreground (the terminal handed to it, as `fg`) or in the background
+  // (as `bg`); otherwise by SIGCONT alone. `in_foreground` also brings a
+  // program running in the background to the foreground.
+  void resume(bool in_foreground = true);
+  // The pseudo-terminal's current modes, as the program left them, and the
+  // modes it had before the program started.
   termios modes() const;
+  const termios& initial_modes() const { return initial_modes_; }
+
+  // Standard input through a pipe (SessionOptions::input_pipe).
+  void feed_input(std::string_view bytes);
+  void close_input();
 
   // Rows and columns from 1.
   ScreenCell cell(int row, int column) const;
@@ -93,15 +120,24 @@ class PtySession {
   std::pair<int, int> cursor() const;   // (row, column)
   const std::string& output() const { return output_; }  // every byte received
   pid_t pid() const { return pid_; }
-  // The program's CPU time (user + system) so far, from /proc.
+  // The program's CPU time (user + system): so far while it runs, all of it
+  // once it has ended.
   std::chrono::microseconds cpu_time() const;
 
  private:
+  void start_job(const std::vector<char*>& argv, const std::vector<char*>& envp, int report, int control);
   void pump(std::chrono::milliseconds timeout);
   void reap(bool block);
+  void read_job_reports();
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;        // the program
+  pid_t waited_ = -1;     // the process waited for: the program or its job-control parent
+  int report_fd_ = -1;    // job-control parent -> test: 'S' when the job stopped
+  int control_fd_ = -1;   // test -> job-control parent: 'f' / 'b' to continue it
+  int input_fd_ = -1;     // the write end of standard input's pipe
+  termios initial_modes_{};
+  std::optional<std::chrono::microseconds> final_cpu_;
   std::optional<int> status_;
   bool stopped_ = false;
   int rows_, columns_;
