@@ -1,6 +1,7 @@
 // The real countdown binary in a pseudo-terminal: the environment read-back
 // through the real interpreter, the announcement as the user sees it, and the
-// hand-off file. The run lasts as long as the program waits (about 5 s).
+// hand-off file. The chimes' run lasts as long as the program waits (about
+// 5 s): the bells are counted, and a faster clock would merge some of them.
 #include <filesystem>
 #include <string>
 
@@ -48,6 +49,7 @@ TEST(CountdownEndToEnd, RunsTheAdventuresQuitWhenTimeIsUp) {
   options.arguments = {"5"};
   options.environment = {{"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"},
                          {"PATH", demo_bin.string() + ":/usr/bin:/bin"}};
+  options.clock_speed = 10;
   e2e::PtySession session(e2e::episode_binary("countdown"), options);
 
   ASSERT_EQ(session.wait_for_exit(10s), 0) << session.screen_text();

@@ -31,8 +31,9 @@ bool announces_hours(const std::string& row) {
 
 TEST(Inline, AnnouncementIsWrittenAtTheTerminalsCursor) {
   ScratchFolder folder;
-  PtySession s(episode_binary("countdown"),
-               SessionOptions{10, 80, {"20"}, folder.path(), {{"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}}, {}});
+  SessionOptions options{10, 80, {"20"}, folder.path(), {{"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}}, {}};
+  options.clock_speed = 10;
+  PtySession s(episode_binary("countdown"), options);
   ASSERT_EQ(s.wait_for_exit(), 0);
   // The terminal's cursor started on its top row: one line feed, then the text.
   EXPECT_EQ(s.row_text(1), std::string(80, ' '));

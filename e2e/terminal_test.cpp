@@ -18,9 +18,16 @@ namespace {
 
 constexpr std::string_view menu_line = "4) POWER UP COMMUNICATOR.";
 
+// The repair at a chosen clock speed: ten times as fast where a test only
+// waits for the menu.
 struct Repair {
-  explicit Repair(int rows = 25, int columns = 80, std::map<std::string, std::string> env = {})
-      : session(episode_binary("commrepair"), SessionOptions{rows, columns, {}, folder.path(), std::move(env), {}}) {}
+  explicit Repair(int clock_speed = 1, int rows = 25, int columns = 80)
+      : session(episode_binary("commrepair"), options(clock_speed, rows, columns)) {}
+  SessionOptions options(int clock_speed, int rows, int columns) const {
+    SessionOptions o{rows, columns, {}, folder.path(), {}, {}};
+    o.clock_speed = clock_speed;
+    return o;
+  }
   ScratchFolder folder;
   PtySession session;
 };
@@ -125,7 +132,7 @@ TEST(Terminal, FatalSignalsRestoreTheTerminalAndEndByTheSignal) {
 }
 
 TEST(Terminal, ResizeShowsTheSizeMessageAndThenTheScreenAgain) {
-  Repair r;
+  Repair r(10);
   ASSERT_TRUE(r.session.wait_for_text(menu_line));
   r.session.resize(20, 60);
   ASSERT_TRUE(r.session.wait_for_text("This episode needs a terminal of at least 80x25;"));
@@ -144,7 +151,7 @@ TEST(Terminal, ResizeShowsTheSizeMessageAndThenTheScreenAgain) {
 }
 
 TEST(Terminal, CtrlZGivesTheTerminalBackAndResumeRepaints) {
-  Repair r;
+  Repair r(10);
   ASSERT_TRUE(r.session.wait_for_text(menu_line));
   r.session.type("4");
   ASSERT_TRUE(r.session.wait_for_text("? 4"));
