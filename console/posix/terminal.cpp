@@ -211,9 +211,7 @@ void PosixTerminal::suspend_for_command() {
 void PosixTerminal::resume_after_command() {
   suspended_ = false;
   released_ = true;
-  unsigned char sigs[64];
-  while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
-  }
+  discard_recorded_signals();
   take_back_if_foreground(false);
   if (shown_) present(*shown_, shown_cursor_);
 }
@@ -310,6 +308,10 @@ void PosixTerminal::stop_for_job_control() {
   }
   raise(SIGSTOP);
   // Here again after SIGCONT; its record is absorbed with this resume.
+  discard_recorded_signals();
+}
+
+void PosixTerminal::discard_recorded_signals() {
   unsigned char sigs[64];
   while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
   }

@@ -46,6 +46,7 @@ class PosixTerminal final : public Terminal {
   void handle_signals();
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
+  void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
   void enter_raw_mode();
