@@ -19,16 +19,8 @@ namespace con {
 namespace {
 
 using testing::TestPlatform;
+using testing::fatal_number;
 
-// The error number a step ends with (0 when it ends normally).
-int fatal_number(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 void put_file(const TestPlatform& platform, const std::string& name, const std::string& bytes) {
   std::ofstream(platform.scratch() / name, std::ios::binary) << bytes;

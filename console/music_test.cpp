@@ -10,6 +10,7 @@ namespace con {
 namespace {
 
 using testing::TestPlatform;
+using testing::fatal_number;
 
 Nanoseconds play_ticks(std::int64_t n) {
   // n x 2048/1193180 s, rounded up like the console's own conversion.
@@ -19,14 +20,6 @@ Nanoseconds play_ticks(std::int64_t n) {
 // The next system tick boundary after `t`: where a stopped play clock starts.
 Nanoseconds next_tick(Nanoseconds t) { return tick_start(tick_index(t) + 1); }
 
-int fatal_number(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 struct MusicFixture : ::testing::Test {
   TestPlatform platform;

@@ -1,10 +1,21 @@
 #include "console/testing/test_platform.h"
 
+#include "console/fatal.h"
+
 #include <fstream>
 #include <iterator>
 #include <random>
 
 namespace con::testing {
+
+int fatal_number(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const FatalError& e) {
+    return e.number;
+  }
+  return 0;
+}
 
 // ---- Clock ----------------------------------------------------------------------
 

@@ -20,6 +20,9 @@ namespace con::testing {
 
 class TestPlatform;
 
+// The error number a step ends with, 0 when it ends without a fatal error.
+int fatal_number(const std::function<void()>& step);
+
 class VirtualClock final : public TickClock {
  public:
   Nanoseconds now() override { return now_; }
