@@ -110,8 +110,11 @@ void Console::play_music(std::string_view music, Place place) {
     throw FatalError{parsed.error, place};
   }
   if (!music_.background && q.running) {
-    wait_until_heard(clock, platform_.tones(), q.origin + play_tick_start(q.tone_end - foreground_slack_ticks),
-                     [this] { present(); });
+    // Not before the last note has left the queue and begun to sound, however
+    // short it is; `waiting` still holds its start unless it has begun already.
+    std::int64_t until = q.tone_end - foreground_slack_ticks;
+    if (!q.waiting.empty()) until = std::max(until, q.waiting.back());
+    wait_until_heard(clock, platform_.tones(), q.origin + play_tick_start(until), [this] { present(); });
   }
 }
 

@@ -50,6 +50,28 @@ TEST_F(MusicFixture, ChimeInForegroundReturnsTenTicksBeforeTheLastToneEnds) {
   EXPECT_EQ(console.music_state().octave, 2);
 }
 
+TEST(MusicForeground, ShortLastNoteStillWaitsUntilTheQueueIsEmpty) {
+  // Foreground music returns once no note waits to sound and the sounding one
+  // has at most 10 play ticks left: with short notes the queue decides.
+  struct Case {
+    const char* music;
+    std::int64_t returns_at;  // play ticks after the play clock's start
+  };
+  const Case cases[] = {
+      {"t255 l32 c", 15 - 10},  // W 548: 17 ticks, tone 15
+      {"t255 l64 c", 0},        // tone 7: back as soon as it sounds
+      {"t255 l64 cd", 8},       // the D, 7 ticks of tone, starts at tick 8
+      {"t255 l64 ml cd", 8},
+  };
+  for (const Case& c : cases) {
+    TestPlatform platform;
+    Console console(platform, DisplayMode::inline_lines());
+    const Nanoseconds called = platform.virtual_clock().now();
+    console.play_music(c.music);
+    EXPECT_EQ(platform.virtual_clock().now(), next_tick(called) + play_ticks(c.returns_at)) << c.music;
+  }
+}
+
 TEST_F(MusicFixture, OctaveAndLengthCarryOverBetweenStrings) {
   console.play_music("l12");
   console.play_music("g<<c");
