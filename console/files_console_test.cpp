@@ -129,6 +129,10 @@ TEST(FileErrors, EachMisuseHasItsNumber) {
   EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "nodir/in.txt"); }), error::path_not_found);
   EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "nodir/out.txt"); }), error::path_not_found);
   EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "plain/in.txt"); }), error::path_not_found);
+  // A folder is no file to read or write: access denied, not an empty file.
+  std::filesystem::create_directory(platform.scratch() / "FOLDER");
+  EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "folder"); }), error::path_file_access);
+  EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "folder"); }), error::path_file_access);
   for (const char* name : {"", "*.txt", "in.tx?"}) {
     EXPECT_EQ(fatal_number([&] { console.open_input_file(1, name); }), error::bad_file_name) << name;
     EXPECT_EQ(fatal_number([&] { console.open_output_file(1, name); }), error::bad_file_name) << name;

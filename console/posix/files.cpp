@@ -105,6 +105,13 @@ std::unique_ptr<InputFile> PosixFileSystem::open_input(const std::string& name, 
     error = refusal(folder_fd_, name, errno);
     return nullptr;
   }
+  // A folder opens for reading here but is no file: refused, as for output.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    ::close(fd);
+    error = error::path_file_access;
+    return nullptr;
+  }
   error = 0;
   return std::make_unique<PosixInputFile>(fd);
 }
