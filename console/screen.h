@@ -31,8 +31,8 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// The cursor. column 0 is the wrap_pending state: past the last column of the
-// bottom row, so the window scrolls before anything more is written.
+// The cursor. column 0 is the wrap_pending state: past the last column of row
+// 24 or 25, so the window scrolls before anything more is written.
 struct Cursor {
   int row = 1;
   int column = 1;
