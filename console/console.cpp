@@ -36,13 +36,13 @@ void Console::present() { platform_.terminal().present(model_, cursor_); }
 
 // ---- Writing characters ------------------------------------------------------------
 
-void Console::scroll_window() { model_.scroll_window(attribute_); }
+void Console::scroll_onto_bottom_row() {
+  model_.scroll_window(attribute_);
+  cursor_ = Cursor{window_rows, 1};
+}
 
 void Console::write_char(std::uint8_t ch, bool last_of_write) {
-  if (cursor_.wrap_pending()) {
-    scroll_window();
-    cursor_ = Cursor{window_rows, 1};
-  }
+  if (cursor_.wrap_pending()) scroll_onto_bottom_row();
   model_.at(cursor_.row, cursor_.column) = Cell{ch, attribute_};
   if (++cursor_.column <= screen_columns) return;
   if (cursor_.row <= last_wrapping_row) {
@@ -50,8 +50,7 @@ void Console::write_char(std::uint8_t ch, bool last_of_write) {
   } else if (last_of_write) {
     cursor_.column = 0;  // wrap_pending: the scroll waits for what comes next
   } else {
-    scroll_window();
-    cursor_ = Cursor{window_rows, 1};
+    scroll_onto_bottom_row();
   }
 }
 
@@ -64,15 +63,11 @@ void Console::write(std::string_view chars) {
 // ---- Printing ----------------------------------------------------------------------
 
 void Console::end_line() {
-  if (cursor_.wrap_pending()) {
-    scroll_window();
-    cursor_ = Cursor{window_rows, 1};
-  }
+  if (cursor_.wrap_pending()) scroll_onto_bottom_row();
   if (cursor_.row <= last_wrapping_row) {
     cursor_ = Cursor{cursor_.row + 1, 1};
   } else {
-    scroll_window();
-    cursor_ = Cursor{window_rows, 1};
+    scroll_onto_bottom_row();
   }
 }
 

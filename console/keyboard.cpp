@@ -23,10 +23,7 @@ bool erases_one(const Key& key) {
 // Steps back over the last typed character and blanks it; the cursor ends on
 // the blanked cell. Row 1, column 1 is never stepped back from.
 void Console::step_back() {
-  if (cursor_.wrap_pending()) {
-    scroll_window();
-    cursor_ = Cursor{window_rows, 1};
-  }
+  if (cursor_.wrap_pending()) scroll_onto_bottom_row();
   if (cursor_.column > 1) {
     --cursor_.column;
   } else if (cursor_.row > 1) {
