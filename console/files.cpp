@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "console/fatal.h"
@@ -16,7 +17,10 @@ std::string format_picture_number(std::string_view picture, double value) {
   if (!std::isfinite(value)) return "%";
   // The picture has no places after a point, so the value is shown rounded.
   const double rounded = std::nearbyint(value) + 0.0;  // + 0.0 turns -0 into 0
-  std::string digits = std::to_string(static_cast<long long>(rounded));
+  // Printed from the double itself: no integer type holds every such value.
+  char buffer[320];
+  std::snprintf(buffer, sizeof buffer, "%.0f", rounded);
+  const std::string digits = buffer;
   if (digits.size() > width) return "%" + digits;
   return std::string(width - digits.size(), ' ') + digits;
 }

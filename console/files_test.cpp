@@ -23,6 +23,8 @@ TEST(PictureFormat, RightAlignsAndMarksOverflowWithPercent) {
       {"##", 100, "%100"},  {"##", -10, "%-10"},  {"##", -12, "%-12"}, {"##", 125, "%125"},
       {"##", -0.0, " 0"},   {"###", 7, "  7"},    {"###", -42, "-42"}, {"#", 10, "%10"},
       {"####", -32768, "%-32768"},
+      // Beyond any machine integer the digits are still all there.
+      {"##", 1e20, "%100000000000000000000"}, {"##", -1e19, "%-10000000000000000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_picture_number(c.picture, c.value), c.text) << c.picture << " " << c.value;
