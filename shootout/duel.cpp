@@ -137,17 +137,19 @@ void draw_duel_screen(con::Console& console, const Duel& duel, bool show_ducked_
   print_at(console, 3, marker_column(duel.opponent_position), "-ORUN-");
   console.set_colour(light_red);
   print_health_text(console, 1, opponent_health_text(duel.opponent_health));
-  if (show_ducked_marks && duel.opponent_ducked == 1) {
+  // On the user's screen each mark's colour is set even when its fighter
+  // stands, so the screen always ends in brown there.
+  if (show_ducked_marks) {
     console.set_colour(red);
-    print_at(console, 3, 2, "(ducked)");
+    if (duel.opponent_ducked == 1) print_at(console, 3, 2, "(ducked)");
   }
   console.set_colour(blinking + yellow);
   print_at(console, 7, marker_column(duel.player_position), "-PELM-");
   console.set_colour(yellow);
   print_health_text(console, 9, player_health_text(duel.player_health));
-  if (show_ducked_marks && duel.player_ducked == 1) {
+  if (show_ducked_marks) {
     console.set_colour(brown);
-    print_at(console, 7, 2, "(ducked)");
+    if (duel.player_ducked == 1) print_at(console, 7, 2, "(ducked)");
   }
 }
 

@@ -135,6 +135,15 @@ TEST_F(DuelTest, DuckedMarksOnlyWhenAskedFor) {
   draw_duel_screen(console, duel, true);
   EXPECT_EQ(text_at(3, 2, 8), std::string(8, ' '));
   expect_text(7, 2, "(ducked)", 6);
+
+  // The user's screen sets the marks' colours whether or not anyone is
+  // crouched; only the marks themselves depend on it.
+  console.clear_screen();
+  duel.player_ducked = 0;
+  draw_duel_screen(console, duel, true);
+  EXPECT_EQ(text_at(3, 1, 9), std::string(9, ' '));
+  EXPECT_EQ(text_at(7, 1, 9), std::string(9, ' '));
+  EXPECT_EQ(console.current_attribute() & 15, 6);
 }
 
 // ---- Shot rules --------------------------------------------------------------------------
