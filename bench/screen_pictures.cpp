@@ -96,7 +96,8 @@ std::string svg(const PtySession& s) {
         const Shown cell = shown(s.cell(r, end));
         const double x = (end - 1) * cell_width;
         if (cell.text == " " || block_rect(cell.text, x, y, fg, shapes)) continue;
-        xs += (xs.empty() ? "" : " ") + number(x);
+        if (!xs.empty()) xs += ' ';
+        xs += number(x);
         glyphs += escaped(cell.text);
       }
       if (!glyphs.empty())

@@ -60,16 +60,26 @@ std::string whole_digits(double magnitude) {
 // Point form: no 0 before the point when the value is below 1.
 std::string point_form(const Rounded& r) {
   const int before_point = r.exponent + 1;
+  // Built by appending: g++ 12 at -O3 misreads `"." + std::string` as an overlapping copy.
+  std::string text;
   if (before_point > 0) {
-    return r.digits.substr(0, static_cast<size_t>(before_point)) + "." +
-           r.digits.substr(static_cast<size_t>(before_point));
+    text.append(r.digits, 0, static_cast<size_t>(before_point));
+    text += '.';
+    text.append(r.digits, static_cast<size_t>(before_point));
+    return text;
   }
-  return "." + std::string(static_cast<size_t>(-before_point), '0') + r.digits;
+  text += '.';
+  text.append(static_cast<size_t>(-before_point), '0');
+  text += r.digits;
+  return text;
 }
 
 std::string exponent_form(const Rounded& r) {
   std::string text = r.digits.substr(0, 1);
-  if (r.digits.size() > 1) text += "." + r.digits.substr(1);
+  if (r.digits.size() > 1) {
+    text += '.';
+    text.append(r.digits, 1);
+  }
   text += r.exponent < 0 ? "E-" : "E+";
   text += std::to_string(std::abs(r.exponent));
   return text;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once plainly, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers
-# for a few seconds each.
+# built as the README installs it (Release), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzzers for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +18,8 @@ run_suite() {  # name, build dir, extra cmake arguments...
 }
 
 run_suite "tests" build
+# The optimiser's extra warnings (errors here) show up only at -O3.
+run_suite "tests, Release build" build-release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests under ASan and UBSan" build-sanitize -DEPISODES_SANITIZE=ON
 if [ -x fuzz/run.sh ]; then

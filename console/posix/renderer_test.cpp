@@ -172,7 +172,9 @@ bool turns_blink_on(const std::string& out) {
   for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
     const size_t end = out.find_first_not_of("0123456789;", i + 2);
     if (end == std::string::npos || out[end] != 'm') continue;
-    const std::string params = ";" + out.substr(i + 2, end - i - 2) + ";";
+    std::string params = ";";
+    params.append(out, i + 2, end - i - 2);
+    params += ';';
     if (params.find(";5;") != std::string::npos) return true;
   }
   return false;
@@ -338,7 +340,8 @@ TEST(Renderer, SizeMessageWrapsAtWordsOnANarrowTerminal) {
     size_t end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();
     EXPECT_LE(end - start, 30u);
-    joined += (joined.empty() ? "" : " ") + text.substr(start, end - start);
+    if (!joined.empty()) joined += ' ';
+    joined.append(text, start, end - start);
     start = end + 2;
   }
   EXPECT_EQ(joined, "This episode needs a terminal of at least 80x25; this one is 30x20.");
