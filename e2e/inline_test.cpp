@@ -84,5 +84,22 @@ TEST(Inline, AnnouncementTakesTheLineBelowTheCursorAndTouchesNothingElse) {
   }
 }
 
+// Keys typed during the announcement are not the clock's: they stay in the
+// terminal's buffer for whatever reads it next (here a shell's `dd`, which
+// would wait for ever had the clock taken them).
+TEST(Inline, KeysTypedDuringTheAnnouncementAreLeftForTheShell) {
+  ScratchFolder folder;
+  SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {"-c", "\"$0\" 10; printf '[after:'; dd bs=16 count=1 2>/dev/null; printf ']'",
+                       episode_binary("countdown").string()};
+  options.environment = {{"DIEH", "5"}, {"DIEM", "5"}, {"SND", "0"}};
+  PtySession s("/bin/sh", options);
+  ASSERT_TRUE(s.wait_for_text(" 5 ")) << s.screen_text();
+  s.type("xyz");
+  ASSERT_EQ(s.wait_for_exit(15s), 0) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("[after:xyz]"), std::string::npos) << s.screen_text();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -226,17 +226,20 @@ std::optional<Key> PosixTerminal::read_key() {
   }
 }
 
+// A line-oriented program reads no keys, so its waits leave typed keys in the
+// system's buffer: the shell that runs next gets them, as it would on the PC.
 void PosixTerminal::wait_until(Nanoseconds deadline) {
-  while (monotonic_now() < deadline) serve_once(deadline);
+  const bool take_keys = mode_.kind == DisplayMode::Kind::full_screen;
+  while (monotonic_now() < deadline) serve_once(deadline, take_keys);
 }
 
-void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline) {
+void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
   if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
   pollfd fds[2] = {{signal_pipe_[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
   // Ended input is not polled again (it would be ready for ever), nor is
   // input while the queue is full (it waits in the system's buffer).
-  const nfds_t count = (input_ended_ || decoder_.full()) ? 1 : 2;
+  const nfds_t count = (!take_keys || input_ended_ || decoder_.full()) ? 1 : 2;
   // Plain poll is race-free here: a signal's byte in the pipe wakes it even
   // when the signal came just before the call.
   const int ready = poll(fds, count, poll_timeout(deadline));

@@ -39,9 +39,9 @@ class PosixTerminal final : public Terminal {
   void ring_bell();
 
  private:
-  // One round of waiting on standard input and the signal pipe, until input
-  // or a signal comes or `deadline` passes.
-  void serve_once(std::optional<Nanoseconds> deadline);
+  // One round of waiting on the signal pipe and (when `take_keys`) standard
+  // input, until input or a signal comes or `deadline` passes.
+  void serve_once(std::optional<Nanoseconds> deadline, bool take_keys = true);
   void read_input();
   void handle_signals();
   void stop_for_job_control();
