@@ -105,6 +105,14 @@ class DuelFixture : public ::testing::Test {
   Step step(Step s) { return run_step(console, duel, s); }
   void type_line(const std::string& text) { platform.keys().type(text + "\r"); }
 
+  // The start of one case of a table: a blank screen, no pauses recorded yet
+  // and the duel's start values, which the case then changes.
+  void start_case() {
+    console.clear_screen();
+    pauses.clear();
+    duel = Duel{};
+  }
+
   static std::string text_at(const con::ScreenModel& screen, int row, int column, size_t length) {
     return screen.row_text(row).substr(static_cast<size_t>(column - 1), length);
   }

@@ -331,9 +331,7 @@ TEST_F(DuelTest, RefusalsInTheirOrderSpendNothingAndPause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("input '" + c.input + "' at " + std::to_string(c.position) + " with " + std::to_string(c.points));
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.player_position = static_cast<int16>(c.position);
     duel.player_ducked = static_cast<int16>(c.ducked);
     duel.player_action_points = static_cast<int16>(c.points);
@@ -389,9 +387,7 @@ TEST_F(DuelTest, StepsAndCrouchGoOnAtOnce) {
   const int columns[] = {0, 12, 18, 24, 30, 36, 42};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " from " + std::to_string(c.position));
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.player_position = static_cast<int16>(c.position);
     duel.player_ducked = static_cast<int16>(c.ducked);
     duel.player_action_points = static_cast<int16>(c.points);
@@ -451,9 +447,7 @@ TEST_F(DuelTest, ShotOutcomesByKindAndRolls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input + " " + c.word);
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.taunt_stage = 2;  // no taunt here
     duel.player_ducked = 1;
     duel.player_action_points = 12;

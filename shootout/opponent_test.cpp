@@ -63,9 +63,7 @@ TEST_F(OpponentTest, RefusedDecisionsPassInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "roll " << c.roll << " at " << c.position << " with " << c.points);
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.opponent_position = static_cast<int16>(c.position);
     duel.opponent_ducked = static_cast<int16>(c.ducked);
     duel.opponent_action_points = static_cast<int16>(c.points);
@@ -100,9 +98,7 @@ TEST_F(OpponentTest, StepsAndCrouchAreAnnouncedForThreeSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.opponent_position = static_cast<int16>(c.position);
     duel.opponent_ducked = static_cast<int16>(c.ducked);
     duel.opponent_action_points = static_cast<int16>(c.points);
@@ -178,9 +174,7 @@ TEST_F(OpponentTest, ShotOutcomesByKindAndRolls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firing + c.word);
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.taunt_stage = 2;
     duel.opponent_ducked = 1;
     duel.opponent_action_points = 12;
@@ -230,9 +224,7 @@ TEST_F(OpponentTest, TauntOnlyAfterPelmHasFiredAndOnlyOnce) {
   };
   for (const Case& c : {Case{0, 0, false}, Case{1, 2, true}, Case{2, 2, false}}) {
     SCOPED_TRACE(c.stage_before);
-    console.clear_screen();
-    pauses.clear();
-    duel = Duel{};
+    start_case();
     duel.taunt_stage = static_cast<int16>(c.stage_before);
     duel.opponent_action_points = 7;
     decide(5);
