@@ -60,13 +60,6 @@ class Console {
   int16 read_back_variable(std::string_view name, Place place = Place::here());
   void play_music(std::string_view music, Place place = Place::here());
 
-  // ---- Ending ------------------------------------------------------------------
-  // The fatal-error report: colour 7, end_line, "Error N" and " at pgm-ctr: P".
-  void show_fatal_report(const FatalError& error);
-  // Waits for background music, silences it and shows the final screen; done
-  // once at every way out.
-  void finish();
-
   // ---- State, for the program's tests --------------------------------------------
   const ScreenModel& screen() const { return model_; }
   Cursor cursor() const { return cursor_; }
@@ -77,6 +70,11 @@ class Console {
 
  private:
   friend int run_episode(Console& console, const std::function<void(Console&)>& episode);
+  // The ways out, taken only by run_episode: the fatal-error report (colour 7,
+  // end_line, "Error N" and " at pgm-ctr: P"), and the end itself, which waits
+  // for background music, silences it and shows the final screen.
+  void show_fatal_report(const FatalError& error);
+  void finish();
   void present();
   void write(std::string_view chars);      // one write of the writing rule
   void write_char(std::uint8_t ch, bool last_of_write);
