@@ -1,5 +1,7 @@
 #include "console/testing/test_platform.h"
 
+#include "console/console.h"
+
 #include "console/fatal.h"
 
 #include <fstream>
@@ -100,5 +102,7 @@ std::optional<std::string> TestPlatform::file_bytes(const std::string& name) con
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+void set_random_state(Console& console, std::uint32_t state) { console.random_.state = state; }
 
 }  // namespace con::testing

@@ -23,6 +23,9 @@ class TestPlatform;
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
 
+// set_random_state(console, state), declared beside the Console it reaches
+// into, is defined here: only tests may put the generator in a chosen state.
+
 class VirtualClock final : public TickClock {
  public:
   Nanoseconds now() override { return now_; }
