@@ -1,6 +1,7 @@
 #include "e2e/harness/pty_session.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -189,14 +190,19 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
   tcgetattr(slave, &initial_modes_);
-  int input[2] = {-1, -1}, report[2] = {-1, -1}, control[2] = {-1, -1};
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, report[2] = {-1, -1}, control[2] = {-1, -1};
   if (options.input_pipe && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("no input pipe");
+  if (options.output_pipe && pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no output pipe");
   if (options.job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0))
     throw std::runtime_error("no job-control pipes");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (login_tty(slave) != 0) _exit(126);
+    // The program gets only its standard descriptors, as from a shell; the
+    // job-control parent keeps its pipes until it starts the program.
+    close(master_);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // the crash cases leave no core file behind
     if (chdir(options.folder.c_str()) != 0) _exit(126);
@@ -206,6 +212,13 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
       close(in);
     }
     if (options.input_pipe && dup2(input[0], 0) < 0) _exit(126);
+    if (options.output_pipe && dup2(output[1], 1) < 0) _exit(126);
+    if (options.sigpipe_ignored) signal(SIGPIPE, SIG_IGN);
+    for (int fd : options.closed_descriptors) close(fd);
+    if (options.open_files_limit) {
+      const rlimit files{static_cast<rlim_t>(*options.open_files_limit), static_cast<rlim_t>(*options.open_files_limit)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (options.job_control) start_job(argv, envp, report[1], control[0]);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -215,6 +228,11 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   if (options.input_pipe) {
     close(input[0]);
     input_fd_ = input[1];
+  }
+  if (options.output_pipe) {
+    close(output[1]);
+    output_fd_ = output[0];
+    fcntl(output_fd_, F_SETFL, O_NONBLOCK);
   }
   if (options.job_control) {
     close(report[1]);
@@ -256,7 +274,7 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(waited_, &status, 0);
   }
-  for (int fd : {report_fd_, control_fd_, input_fd_})
+  for (int fd : {report_fd_, control_fd_, input_fd_, output_fd_})
     if (fd >= 0) close(fd);
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
@@ -330,6 +348,19 @@ void PtySession::feed_input(std::string_view bytes) {
 void PtySession::close_input() {
   if (input_fd_ >= 0) close(input_fd_);
   input_fd_ = -1;
+}
+
+std::string PtySession::read_piped_output() {
+  std::string out;
+  char buffer[8192];
+  ssize_t n;
+  while (output_fd_ >= 0 && (n = read(output_fd_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
+void PtySession::close_output_reader() {
+  if (output_fd_ >= 0) close(output_fd_);
+  output_fd_ = -1;
 }
 
 termios PtySession::modes() const {

@@ -4,6 +4,9 @@
 // one write per present; input is read whenever the program blocks (also in
 // waits) and decoded with real arrival times.
 
+#include <termios.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +16,17 @@
 
 namespace con {
 
+namespace signals {
+class Handlers;
+}
+
 // The monotonic clock every wait and key arrival is measured on.
 Nanoseconds monotonic_now();
+
+// Opens /dev/null on any of descriptors 0-2 that is closed, so that nothing
+// the program opens later is taken for standard input or output. Throws
+// std::system_error when it cannot.
+void open_missing_standard_descriptors();
 
 class PosixTerminal final : public Terminal {
  public:
@@ -49,11 +61,20 @@ class PosixTerminal final : public Terminal {
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
+  bool in_foreground() const;
+  // The one way the terminal is taken and given back: raw mode and the
+  // handlers told, and (giving back) the renderer's reset sent.
+  void take();
+  void give_back();
   void enter_raw_mode();
   void leave_raw_mode();
   void update_size();
-  void repaint();
-  void write_all(const std::string& bytes);
+  // One frame, whole: a request to end that comes meanwhile waits for it.
+  void write_frame(const std::string& bytes);
+  // 0, or the errno of a write that failed.
+  int write_all(const std::string& bytes);
+  // Gives the terminal back and ends the program by `sig`.
+  [[noreturn]] void end_by_signal(int sig);
 
   DisplayMode mode_;
   Renderer renderer_;
@@ -61,10 +82,14 @@ class PosixTerminal final : public Terminal {
   int in_fd_;
   int out_fd_;
   bool in_is_tty_ = false;
+  bool out_is_tty_ = false;
   bool input_ended_ = false;
+  bool taken_ = false;      // raw mode and the renderer's modes are ours
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
+  termios saved_modes_{};   // as found, given back at every exit
   int signal_pipe_[2] = {-1, -1};
+  std::unique_ptr<signals::Handlers> handlers_;
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;
