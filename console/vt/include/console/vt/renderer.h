@@ -37,6 +37,8 @@ class Renderer {
 
   // The terminal's size in cells. A full-screen display repaints on a change.
   void set_terminal_size(int rows, int columns);
+  // Whether the screen fits the terminal; if not, frames show the size message.
+  bool fits() const;
   // Forgets what the terminal shows, so the next frame is drawn whole.
   void request_repaint();
   // Someone else wrote to the terminal (a command): colours, modes and, on a
@@ -74,7 +76,6 @@ class Renderer {
     bool assumed = false;
   };
   int drawn_rows() const;
-  bool fits() const;
   void show_size_message(const ScreenModel& model, std::string& out);
   void take_terminal(std::string& out);
   void apply_scrolls(const ScreenModel& model, std::string& out);
