@@ -275,6 +275,20 @@ void PtySession::type(std::string_view bytes) {
   }
 }
 
+bool PtySession::wait_until_typed_keys_read(std::chrono::milliseconds timeout) {
+  // The count waiting at the program's side of the terminal.
+  const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  const bool read = wait_for(
+      [&] {
+        int waiting = 0;
+        return ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
+      },
+      timeout);
+  close(slave);
+  return read;
+}
+
 void PtySession::resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
