@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 mapfile -t programs < <(grep -v "^#" programs/programs.txt)
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
-  bytes_vs_ncurses ncurses_replay pty_bench first_screen rusage_exec >/dev/null
+  bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec >/dev/null
 bin=$(cd "$build/bin" && pwd)
 export EPISODES_BIN=$bin
 tmp=$(mktemp -d)
@@ -65,3 +65,15 @@ printf "whole scripted duel (faketime x%s, ended: %s): wall %.2f s (%.0f s of du
 printf "  CPU/wall %s, CPU/duel time %s\n" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v w="${f[duel_wall_s]}" 'BEGIN { print w * 1000 }')")" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v g="$game" 'BEGIN { print g * 1000 }')")"
+echo
+
+"$bin/typed_line_bench" 100 3 >"$tmp/typed"
+declare -A t
+while read -r _ name value; do t[$name]=$value; done <"$tmp/typed"
+echo "== CPU time of one typed line of ${t[typed_kb]} kB (the run less the same run with a short line; median of 3)"
+printf "%-10s %12s %12s %9s %12s\n" source "line (s)" "goal (s)" ratio "whole run (s)"
+for source in terminal:0.1 file:0.1 pipe:0.3; do
+  name=${source%%:*} goal=${source#*:}
+  printf "%-10s %12.3f %12.1f %9s %12.3f\n" "$name" "${t[typed_${name}_line_s]}" "$goal" \
+    "$(ratio "${t[typed_${name}_line_s]}" "$goal")" "${t[typed_${name}_run_s]}"
+done
