@@ -79,6 +79,18 @@ TEST(Input, EscapeThenEnterAtATerminalEndsTheErasedLine) {
   EXPECT_EQ(r.folder.file("TEMP.BAT"), "\r\n");
 }
 
+// Keys typed ahead came together, however long the program takes to read
+// them: a pasted CR LF is one Enter and an arrow key's sequence stays one key,
+// even read after the progress dots' wait.
+TEST(Input, KeysTypedTogetherAreDecodedAsTheyCame) {
+  Episode r("commrepair", {});
+  ASSERT_TRUE(r.session.wait_for_text(repair_menu));
+  r.session.type("1\r\n\x1b[D2\r");
+  ASSERT_TRUE(r.session.wait_for_text("2) REMOVE THE MEDIUM TACHYON CHIP.")) << r.session.screen_text();
+  r.session.type("58\r");
+  EXPECT_EQ(r.session.wait_for_exit(), 0);
+}
+
 // Keys typed while the terminal is too small answer a screen nobody saw.
 TEST(Input, KeysTypedAtTheSizeMessageAreDropped) {
   SessionOptions o;

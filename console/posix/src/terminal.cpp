@@ -233,7 +233,10 @@ std::optional<Key> PosixTerminal::read_key() {
   for (;;) {
     const bool held = size_message_holds_keys();
     if (!held) {
-      if (auto key = decoder_.next(monotonic_now())) return key;
+      // Bytes that were waiting together are decided as of when they were
+      // seen together, so a sequence in their midst never times out.
+      const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
+      if (auto key = decoder_.next(now)) return key;
     }
     if (input_ended_ && decoder_.empty()) return std::nullopt;
     if (!held && take_waiting_byte()) continue;
@@ -293,11 +296,15 @@ void PosixTerminal::read_input() {
   int available = 0;
   if (ioctl(in_fd_, FIONREAD, &available) != 0) available = 0;
   waiting_bytes_ = static_cast<size_t>(std::max(available, 1));
+  waiting_seen_at_ = monotonic_now();
   read_one_byte();
 }
 
 // A byte that can be had without blocking: from the file's read-ahead, or
 // from a terminal or pipe that said it holds more. False when none is known.
+// Bytes typed during a wait are only read after it; all that were waiting
+// together count as arriving when they were seen, so that a pasted CR LF, or
+// an arrow key's sequence, is still one key.
 bool PosixTerminal::take_waiting_byte() {
   if (input_kind_ == InputKind::file) {
     if (ahead_used_ == ahead_.size()) fill_read_ahead();
@@ -314,7 +321,7 @@ void PosixTerminal::read_one_byte() {
   const ssize_t n = read(in_fd_, &byte, 1);
   if (n == 1) {
     --waiting_bytes_;
-    decoder_.feed(std::string_view(&byte, 1), monotonic_now());
+    decoder_.feed(std::string_view(&byte, 1), waiting_seen_at_);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     end_input();  // end of file, or a terminal that hung up
   } else {

@@ -77,6 +77,7 @@ class PosixTerminal final : public Terminal {
   bool input_ended_ = false;
   InputKind input_kind_ = InputKind::stream;
   size_t waiting_bytes_ = 0;  // known to be readable without blocking
+  Nanoseconds waiting_seen_at_{0};  // when they were seen waiting
   // A file is read ahead in blocks and wound back by what was not used.
   static constexpr size_t read_ahead_size = 64 * 1024;
   std::string ahead_;
