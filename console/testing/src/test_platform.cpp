@@ -103,6 +103,12 @@ std::optional<std::string> TestPlatform::file_bytes(const std::string& name) con
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string trimmed_row(const ScreenModel& screen, int row) {
+  std::string text = screen.row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 void set_random_state(Console& console, std::uint32_t state) { console.random_.state = state; }
 
 }  // namespace con::testing

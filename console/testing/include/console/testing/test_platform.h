@@ -20,6 +20,9 @@ namespace con::testing {
 
 class TestPlatform;
 
+// A row of the model without its trailing blanks.
+std::string trimmed_row(const ScreenModel& screen, int row);
+
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
 
