@@ -38,7 +38,12 @@ SessionOptions piped() {
 SessionOptions then_rest(const std::string& program, SessionOptions o) {
   const std::string take_rest =
       o.input_pipe || !o.input_file.empty() ? "cat > rest" : "stty -icanon min 0 time 0; dd bs=256 count=1 of=rest 2>/dev/null";
-  o.arguments = {"-c", "\"" + episode_binary(program).string() + "\"; " + take_rest};
+  // Built by appending: g++ 12 at -O3 warns of overlapping copies otherwise.
+  std::string script = "\"";
+  script += episode_binary(program).string();
+  script += "\"; ";
+  script += take_rest;
+  o.arguments = {"-c", script};
   return o;
 }
 

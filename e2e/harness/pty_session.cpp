@@ -277,15 +277,17 @@ void PtySession::type(std::string_view bytes) {
 }
 
 bool PtySession::wait_until_typed_keys_read(std::chrono::milliseconds timeout) {
-  // The count waiting at the program's side of the terminal.
+  // The count waiting at the program's side of the terminal. The kernel hands
+  // typed bytes over to that side a moment later, so they are first awaited
+  // there (briefly: a program quick to read may have taken them already).
   const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) return false;
-  const bool read = wait_for(
-      [&] {
-        int waiting = 0;
-        return ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0;
-      },
-      timeout);
+  const auto waiting = [&] {
+    int count = 0;
+    return ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
+  };
+  wait_for([&] { return waiting() != 0; }, 100ms);
+  const bool read = wait_for([&] { return waiting() == 0; }, timeout);
   close(slave);
   return read;
 }

@@ -86,7 +86,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void type(std::string_view bytes);
-  // Waits until the program has read everything typed so far; true if it has.
+  // Waits until the program has read what was typed; true if it has.
   bool wait_until_typed_keys_read(std::chrono::milliseconds timeout = 10s);
   void resize(int rows, int columns);
   void send_signal(int sig);
