@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view echo_is_on = "ECHO is on";
-constexpr std::string_view file_creation_error = "File creation error";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

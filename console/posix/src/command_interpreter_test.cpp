@@ -148,9 +148,9 @@ TEST_P(MissingShell, IsTheErrorOfTheRefusal) {
   PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch(),
                                       platform.scratch() / GetParam().shell};
   std::ofstream(platform.scratch() / "not-executable") << "#!/bin/sh\n";
-  EXPECT_EQ(interpreter.run("quit timeover"), GetParam().error);
+  EXPECT_EQ(interpreter.run("quit timeover").start_error, GetParam().error);
   // echo needs no shell at all.
-  EXPECT_EQ(interpreter.run("echo. > TEMP.BAT"), 0);
+  EXPECT_EQ(interpreter.run("echo. > TEMP.BAT").echo, EchoOutcome::written);
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "\r\n");
 }
 
