@@ -1,20 +1,18 @@
 #include "commrepair/commrepair.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "commrepair/repair.h"
+#include "console/colours.h"
 
 namespace commrepair {
 namespace {
 
-constexpr int green = 2;
-constexpr int light_grey = 7;
-constexpr int light_cyan = 11;
-constexpr int light_red = 12;
-constexpr int black_background = 8;  // shown as black: backgrounds take 0-7
-constexpr int light_blue_border = 9;
+using namespace con::colour;
+constexpr int black_background = dark_grey;  // shown as black: backgrounds take 0-7
 
 constexpr char half_block = '\xDD';  // code page 437 left half block
 
@@ -31,7 +29,7 @@ void empty_row(con::Console& console) { console.end_line(); }
 // ---- Start-up ----------------------------------------------------------------
 
 void start_repair(con::Console& console, RepairState& state) {
-  console.set_colour(green, black_background, light_blue_border);
+  console.set_colour(green, black_background, light_blue);
   console.seed_random_from_clock();
   // The program's only random draw: 2 to 13, each equally likely.
   state.subspace_offset = con::add(2, static_cast<int>(std::floor(12 * console.random_fraction())));
@@ -84,108 +82,106 @@ void draw_readings(con::Console& console, const RepairState& state) {
   console.end_line();
 }
 
-struct BoardTitle {
-  int hyphens_before;
-  const char* title;
-  int hyphens_after;
+// ---- The boards and their chips -------------------------------------------------------
+// Every fact of a chip in one place: its name, the state member that holds
+// it, and what it adds to its board's reading while out and while fitted (a
+// subspace chip fitted inverted adds the negative).
+
+struct Chip {
+  const char* name;  // the word before the board's name: SMALL TACHYON CHIP
+  int16 RepairState::*slot;
+  int16 out;
+  int16 fitted;
 };
 
-BoardTitle board_title(int16 menu) {
+struct Board {
+  const char* name;
+  int hyphens_before;  // the title's place in the top of the box
+  int hyphens_after;
+  int label_column;    // the chip labels stand in rows 9, 11 and 13
+  std::array<Chip, 3> chips;
+};
+
+constexpr Board tachyon_board{"TACHYON", 13, 13, 27,
+                              {{{"SMALL", &RepairState::small_tachyon_chip, 0, 1},
+                                {"MEDIUM", &RepairState::medium_tachyon_chip, 0, 2},
+                                {"LARGE", &RepairState::large_tachyon_chip, 0, 4}}}};
+constexpr Board photon_board{"PHOTON", 14, 13, 27,
+                             {{{"SQUARE", &RepairState::square_photon_chip, 1, 4},
+                               {"PENTANGULAR", &RepairState::pentangular_photon_chip, 1, 5},
+                               {"HEXAGONAL", &RepairState::hexagonal_photon_chip, 1, 6}}}};
+constexpr Board subspace_board{"SUBSPACE", 13, 12, 20,
+                               {{{"NONARY", &RepairState::nonary_subspace_chip, 0, 1},
+                                 {"TERTIARY", &RepairState::tertiary_subspace_chip, 0, 1},
+                                 {"PRIMARY", &RepairState::primary_subspace_chip, 0, 1}}}};
+
+const Board& open_board(int16 menu) {
   switch (menu) {
-    case tachyon_menu: return {13, " TACHYON BOARD ", 13};
-    case photon_menu: return {14, " PHOTON BOARD ", 13};
-    default: return {13, " SUBSPACE BOARD ", 12};
+    case tachyon_menu: return tachyon_board;
+    case photon_menu: return photon_board;
+    default: return subspace_board;
   }
 }
 
+int16 chip_value(const RepairState& state, const Chip& chip) { return state.*(chip.slot); }
+bool fitted(const RepairState& state, const Chip& chip) { return chip_value(state, chip) != chip.out; }
+bool inverted(const RepairState& state, const Chip& chip) { return chip_value(state, chip) == con::neg(chip.fitted); }
+
+std::string chip_name(const Board& board, const Chip& chip) {
+  return std::string(chip.name) + " " + board.name + " CHIP";
+}
+
 // The box stands in columns 15 to 57 of rows 7 to 15.
-void draw_board_box(con::Console& console, int16 menu) {
+void draw_board_box(con::Console& console, const Board& board) {
   const std::string margin(14, ' ');
-  const BoardTitle t = board_title(menu);
-  print_line(console, margin + "/" + std::string(static_cast<size_t>(t.hyphens_before), '-') + t.title +
-                          std::string(static_cast<size_t>(t.hyphens_after), '-') + "\\");
+  print_line(console, margin + "/" + std::string(static_cast<size_t>(board.hyphens_before), '-') + " " + board.name +
+                          " BOARD " + std::string(static_cast<size_t>(board.hyphens_after), '-') + "\\");
   const std::string side = margin + half_block + std::string(41, ' ') + half_block;
   for (int row = 8; row <= 14; ++row) print_line(console, side);
   print_line(console, margin + "\\" + std::string(41, '-') + "/");
 }
 
-struct ChipLabel {
-  int row;
-  int column;
-  const char* text;
-  bool shown;
-};
-
-std::vector<ChipLabel> chip_labels(const RepairState& s) {
-  switch (s.current_menu) {
-    case tachyon_menu:
-      return {{9, 27, "SMALL TACHYON CHIP", s.small_tachyon_chip != 0},
-              {11, 27, "MEDIUM TACHYON CHIP", s.medium_tachyon_chip != 0},
-              {13, 27, "LARGE TACHYON CHIP", s.large_tachyon_chip != 0}};
-    case photon_menu:
-      return {{9, 27, "SQUARE PHOTON CHIP", s.square_photon_chip != 1},
-              {11, 27, "PENTANGULAR PHOTON CHIP", s.pentangular_photon_chip != 1},
-              {13, 27, "HEXAGONAL PHOTON CHIP", s.hexagonal_photon_chip != 1}};
-    default:
-      return {{9, 20, "NONARY SUBSPACE CHIP", s.nonary_subspace_chip == 1},
-              {11, 20, "TERTIARY SUBSPACE CHIP", s.tertiary_subspace_chip == 1},
-              {13, 20, "PRIMARY SUBSPACE CHIP", s.primary_subspace_chip == 1},
-              {9, 20, "INVERTED NONARY SUBSPACE CHIP", s.nonary_subspace_chip == -1},
-              {11, 20, "INVERTED TERTIARY SUBSPACE CHIP", s.tertiary_subspace_chip == -1},
-              {13, 20, "INVERTED PRIMARY SUBSPACE CHIP", s.primary_subspace_chip == -1}};
-  }
-}
-
 void draw_open_board(con::Console& console, const RepairState& state) {
   console.set_colour(light_grey);
   console.move_cursor(7, 1);
-  draw_board_box(console, state.current_menu);
+  const Board& board = open_board(state.current_menu);
+  draw_board_box(console, board);
   console.set_colour(light_cyan);
-  for (const ChipLabel& label : chip_labels(state)) {
-    if (!label.shown) continue;
-    console.move_cursor(label.row, label.column);
-    print_line(console, label.text);
+  int row = 9;
+  for (const Chip& chip : board.chips) {
+    if (fitted(state, chip)) {
+      console.move_cursor(row, board.label_column);
+      print_line(console, (inverted(state, chip) ? "INVERTED " : "") + chip_name(board, chip));
+    }
+    row += 2;
   }
 }
 
-// One add-or-remove line of the tachyon and photon menus.
-std::string fit_line(char number, const char* chip, bool fitted) {
-  return std::string(1, number) + (fitted ? ") REMOVE THE " : ") ADD A ") + chip + " CHIP.";
+// The add-or-remove line of a chip.
+std::string fit_line(int number, const Board& board, const Chip& chip, bool is_fitted) {
+  return std::to_string(number) + (is_fitted ? ") REMOVE THE " : ") ADD A ") + chip_name(board, chip) + ".";
 }
 
-// The two lines of one subspace chip: fit or remove, then invert or restore.
-void add_subspace_lines(std::vector<std::string>& lines, char number, const char* name, int16 chip) {
-  lines.push_back(std::string(1, number) + (chip == 0 ? ") ADD A " : ") REMOVE THE ") + name + " SUBSPACE CHIP.");
-  const std::string second = std::string(1, static_cast<char>(number + 1)) + ")";
-  if (chip == 0) {
-    lines.push_back(second);
-  } else if (chip == 1) {
-    lines.push_back(second + " INVERT " + name + " CHIP.");
-  } else {
-    lines.push_back(second + " RESTORE " + name + " CHIP");
-  }
+// A subspace chip's second line: invert or restore it once it is in.
+std::string invert_line(int number, const RepairState& state, const Chip& chip) {
+  const std::string start = std::to_string(number) + ")";
+  if (!fitted(state, chip)) return start;
+  if (inverted(state, chip)) return start + " RESTORE " + chip.name + " CHIP";
+  return start + " INVERT " + chip.name + " CHIP.";
 }
 
 std::vector<std::string> menu_lines(const RepairState& s) {
-  switch (s.current_menu) {
-    case main_menu:
-      return {"1) FIX TACHYON BOARD.", "2) FIX PHOTON BOARD.", "3) FIX SUBSPACE BOARD.", "4) POWER UP COMMUNICATOR."};
-    case tachyon_menu:
-      return {"0) RETURN TO MAIN MENU.", fit_line('1', "SMALL TACHYON", s.small_tachyon_chip != 0),
-              fit_line('2', "MEDIUM TACHYON", s.medium_tachyon_chip != 0),
-              fit_line('3', "LARGE TACHYON", s.large_tachyon_chip != 0)};
-    case photon_menu:
-      return {"0) RETURN TO MAIN MENU.", fit_line('1', "SQUARE PHOTON", s.square_photon_chip != 1),
-              fit_line('2', "PENTANGULAR PHOTON", s.pentangular_photon_chip != 1),
-              fit_line('3', "HEXAGONAL PHOTON", s.hexagonal_photon_chip != 1)};
-    default: {
-      std::vector<std::string> lines{"0) RETURN TO MAIN MENU."};
-      add_subspace_lines(lines, '1', "NONARY", s.nonary_subspace_chip);
-      add_subspace_lines(lines, '3', "TERTIARY", s.tertiary_subspace_chip);
-      add_subspace_lines(lines, '5', "PRIMARY", s.primary_subspace_chip);
-      return lines;
-    }
+  if (s.current_menu == main_menu) {
+    return {"1) FIX TACHYON BOARD.", "2) FIX PHOTON BOARD.", "3) FIX SUBSPACE BOARD.", "4) POWER UP COMMUNICATOR."};
   }
+  const Board& board = open_board(s.current_menu);
+  std::vector<std::string> lines{"0) RETURN TO MAIN MENU."};
+  int number = 1;
+  for (const Chip& chip : board.chips) {
+    lines.push_back(fit_line(number++, board, chip, fitted(s, chip)));
+    if (&board == &subspace_board) lines.push_back(invert_line(number++, s, chip));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -225,13 +221,6 @@ namespace {
 // The menus compare the typed real for exact equality with whole numbers.
 bool chose(const RepairState& state, int option) { return state.menu_choice == static_cast<float>(option); }
 
-int16 toggle(int16 chip, int16 out, int16 fitted) { return chip == out ? fitted : out; }
-
-int16 fit_or_remove_subspace(int16 chip) { return chip == 0 ? int16{1} : int16{0}; }
-
-// Fitted and inverted swap; a chip that is out stays out.
-int16 invert_or_restore_subspace(int16 chip) { return chip == 0 ? chip : con::neg(chip); }
-
 Step apply_main_menu_choice(RepairState& s) {
   if (chose(s, 1)) s.current_menu = tachyon_menu;
   if (chose(s, 2)) s.current_menu = photon_menu;
@@ -240,25 +229,23 @@ Step apply_main_menu_choice(RepairState& s) {
   return Step::update_readings;
 }
 
-void apply_tachyon_choice(RepairState& s) {
-  if (chose(s, 1)) s.small_tachyon_chip = toggle(s.small_tachyon_chip, 0, 1);
-  if (chose(s, 2)) s.medium_tachyon_chip = toggle(s.medium_tachyon_chip, 0, 2);
-  if (chose(s, 3)) s.large_tachyon_chip = toggle(s.large_tachyon_chip, 0, 4);
+// Tachyon and photon: option n fits chip n, or takes it out again.
+void apply_fit_choice(RepairState& s, const Board& board) {
+  for (size_t i = 0; i < board.chips.size(); ++i) {
+    const Chip& chip = board.chips[i];
+    if (chose(s, static_cast<int>(i) + 1)) s.*(chip.slot) = fitted(s, chip) ? chip.out : chip.fitted;
+  }
 }
 
-void apply_photon_choice(RepairState& s) {
-  if (chose(s, 1)) s.square_photon_chip = toggle(s.square_photon_chip, 1, 4);
-  if (chose(s, 2)) s.pentangular_photon_chip = toggle(s.pentangular_photon_chip, 1, 5);
-  if (chose(s, 3)) s.hexagonal_photon_chip = toggle(s.hexagonal_photon_chip, 1, 6);
-}
-
+// Subspace: option 2n-1 fits chip n or takes it out; 2n swaps fitted and
+// inverted, and a chip that is out stays out.
 void apply_subspace_choice(RepairState& s) {
-  if (chose(s, 1)) s.nonary_subspace_chip = fit_or_remove_subspace(s.nonary_subspace_chip);
-  if (chose(s, 2)) s.nonary_subspace_chip = invert_or_restore_subspace(s.nonary_subspace_chip);
-  if (chose(s, 3)) s.tertiary_subspace_chip = fit_or_remove_subspace(s.tertiary_subspace_chip);
-  if (chose(s, 4)) s.tertiary_subspace_chip = invert_or_restore_subspace(s.tertiary_subspace_chip);
-  if (chose(s, 5)) s.primary_subspace_chip = fit_or_remove_subspace(s.primary_subspace_chip);
-  if (chose(s, 6)) s.primary_subspace_chip = invert_or_restore_subspace(s.primary_subspace_chip);
+  for (size_t i = 0; i < subspace_board.chips.size(); ++i) {
+    const Chip& chip = subspace_board.chips[i];
+    int16& value = s.*(chip.slot);
+    if (chose(s, 2 * static_cast<int>(i) + 1)) value = value == chip.out ? chip.fitted : chip.out;
+    if (chose(s, 2 * static_cast<int>(i) + 2)) value = con::neg(value);
+  }
 }
 
 }  // namespace
@@ -272,8 +259,8 @@ Step apply_menu_choice(RepairState& state) {
     return Step::update_readings;
   }
   switch (state.current_menu) {
-    case tachyon_menu: apply_tachyon_choice(state); break;
-    case photon_menu: apply_photon_choice(state); break;
+    case tachyon_menu: apply_fit_choice(state, tachyon_board); break;
+    case photon_menu: apply_fit_choice(state, photon_board); break;
     default: apply_subspace_choice(state); break;
   }
   return Step::update_readings;
@@ -329,35 +316,26 @@ void explosion_ending(con::Console& console) {
 
 // ---- The loop ---------------------------------------------------------------------------
 
+Step run_step(con::Console& console, RepairState& state, Step step) {
+  switch (step) {
+    case Step::draw_repair_screen: draw_repair_screen(console, state); return Step::read_choice;
+    case Step::read_choice: read_choice(console, state); return Step::check_hidden_choices;
+    case Step::check_hidden_choices: return check_hidden_choices(state);
+    case Step::show_progress_dots: show_progress_dots(console); return Step::apply_menu_choice;
+    case Step::apply_menu_choice: return apply_menu_choice(state);
+    case Step::update_readings: update_readings(state); return Step::draw_repair_screen;
+    case Step::power_up_test: return power_up_test(console, state);
+    case Step::fixed_ending: fixed_ending(console);
+    case Step::explosion_ending: explosion_ending(console);
+  }
+  return Step::draw_repair_screen;  // not reached: every step is listed above
+}
+
 void run_commrepair(con::Console& console) {
   RepairState state;
   start_repair(console, state);
   Step next = Step::draw_repair_screen;
-  for (;;) {
-    switch (next) {
-      case Step::draw_repair_screen:
-        draw_repair_screen(console, state);
-        next = Step::read_choice;
-        break;
-      case Step::read_choice:
-        read_choice(console, state);
-        next = Step::check_hidden_choices;
-        break;
-      case Step::check_hidden_choices: next = check_hidden_choices(state); break;
-      case Step::show_progress_dots:
-        show_progress_dots(console);
-        next = Step::apply_menu_choice;
-        break;
-      case Step::apply_menu_choice: next = apply_menu_choice(state); break;
-      case Step::update_readings:
-        update_readings(state);
-        next = Step::draw_repair_screen;
-        break;
-      case Step::power_up_test: next = power_up_test(console, state); break;
-      case Step::fixed_ending: fixed_ending(console);
-      case Step::explosion_ending: explosion_ending(console);
-    }
-  }
+  for (;;) next = run_step(console, state, next);
 }
 
 }  // namespace commrepair

@@ -58,5 +58,7 @@ Step apply_menu_choice(RepairState& state);
 Step power_up_test(con::Console& console, const RepairState& state);
 [[noreturn]] void fixed_ending(con::Console& console);
 [[noreturn]] void explosion_ending(con::Console& console);
+// One step of the loop; returns the step that follows.
+Step run_step(con::Console& console, RepairState& state, Step step);
 
 }  // namespace commrepair

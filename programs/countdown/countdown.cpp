@@ -1,5 +1,7 @@
 #include "countdown/countdown.h"
 
+#include "console/colours.h"
+
 namespace countdown {
 
 using con::add;
@@ -40,7 +42,7 @@ void run_countdown(con::Console& console) {
 // One word a second in light red, each after its chime when the switch is on.
 void announce_hours(con::Console& console, const CountdownState& s) {
   const bool chimes = s.sound_switch == 1;
-  console.set_colour(12);
+  console.set_colour(con::colour::light_red);
   console.print_text("");
   console.end_line();
 

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <string_view>
 
+#include "console/colours.h"
+
 namespace shootout {
 
 using con::add;
 using con::sub;
 
-namespace {
+using namespace con::colour;
 
-// Colours by number, as the screen tables give them.
-constexpr int green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, light_grey = 7, dark_grey = 8,
-              light_red = 12, yellow = 14, blinking = 16;
+namespace {
 
 // k x random_fraction, rounded down: 0 .. k-1 with equal chances.
 int16 random_below(con::Console& console, int16 k) {
@@ -34,7 +34,7 @@ void print_at(con::Console& console, int row, int column, std::string_view text)
 // ---- The whole run ----------------------------------------------------------------------
 
 void start_up(con::Console& console, Duel& duel) {
-  console.set_colour(2, 8, 9);
+  console.set_colour(green, dark_grey, light_blue);  // dark grey shows as black: backgrounds take 0-7
   console.clear_screen();
   console.seed_random_from_clock();
   duel = Duel{};
@@ -274,8 +274,8 @@ struct Choice {
 
 // Matched in this order; the first exact match decides.
 constexpr std::array<Choice, 16> choices = {{
-    {"47", Action::win_shortcut},
-    {"58", Action::loss_shortcut},
+    {win_shortcut_code, Action::win_shortcut},
+    {loss_shortcut_code, Action::loss_shortcut},
     {"l", Action::step_left},
     {"r", Action::step_right},
     {"c", Action::crouch},

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/int16.h"
@@ -47,8 +48,8 @@ inline constexpr std::array<std::array<int16, 6>, 6> hit_threshold_table = [] {
 }();
 
 // The two inputs no menu shows.
-inline constexpr const char* win_shortcut_code = "47";
-inline constexpr const char* loss_shortcut_code = "58";
+inline constexpr std::string_view win_shortcut_code = "47";
+inline constexpr std::string_view loss_shortcut_code = "58";
 
 // ---- Duel state ---------------------------------------------------------------------
 // Default values are the start values.

@@ -290,7 +290,7 @@ TEST_F(Keyboard, SeedComesFromTheTimeOfDay) {
 }
 
 TEST_F(Keyboard, FractionFromStateZero) {
-  console.set_random_state(0);
+  con::testing::set_random_state(console, 0);
   EXPECT_EQ(console.random_fraction(), 0.0);
   EXPECT_EQ(console.random_state(), 1u);
   EXPECT_EQ(console.random_fraction(), 0.031379939522594213);
@@ -351,9 +351,7 @@ TEST_F(Keyboard, InterpretersComplaintIsPrintedAtTheCursorInTheCurrentColour) {
   platform.commands().result = CommandResult{0, EchoOutcome::not_created, "File creation error"};
   console.run_shell_command("echo. > TEMP.BAT");
   // Too long for the rest of row 24: the window scrolls first, as print_text does.
-  std::string shown;
-  for (int column = 1; column <= 19; ++column) shown += static_cast<char>(console.screen().at(23, column).ch);
-  EXPECT_EQ(shown, "File creation error");
+  EXPECT_EQ(testing::trimmed_row(console.screen(), 23), "File creation error");
   EXPECT_EQ(console.screen().at(23, 1).attr, console.current_attribute());
   EXPECT_EQ(console.cursor(), (Cursor{24, 1}));
 }

@@ -30,12 +30,6 @@ Environment test_environment(std::vector<std::pair<std::string, std::string>> mo
   return Environment(std::move(variables));
 }
 
-// The text of a screen row, trailing blanks dropped.
-std::string row_text(const Console& console, int row) {
-  std::string text;
-  for (int column = 1; column <= screen_columns; ++column) text += static_cast<char>(console.screen().at(row, column).ch);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 // Commands run for real in the test platform's scratch folder, through the console.
 class RealInterpreter : public ::testing::Test {
@@ -120,7 +114,7 @@ TEST_F(RealInterpreter, ComplaintsAreWrittenThroughTheConsoleAndNothingElse) {
   console.run_shell_command("echo a > sub/X");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(row_text(console, 1), "File creation error");
+  EXPECT_EQ(testing::trimmed_row(console.screen(), 1), "File creation error");
   EXPECT_EQ(console.screen().at(1, 1).attr, 14);
   EXPECT_EQ(console.cursor(), (Cursor{2, 1}));
 }

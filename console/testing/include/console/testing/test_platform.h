@@ -20,6 +20,9 @@ namespace con::testing {
 
 class TestPlatform;
 
+// A row of the model without its trailing blanks.
+std::string trimmed_row(const ScreenModel& screen, int row);
+
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
 
@@ -36,6 +39,9 @@ inline constexpr unsigned nobody = 65534;
 int result_in_child(const std::function<int()>& work, ChildLimits limits);
 // The error number `step` ends with in such a child (see fatal_number).
 int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits);
+
+// set_random_state(console, state), declared beside the Console it reaches
+// into, is defined here: only tests may put the generator in a chosen state.
 
 class VirtualClock final : public TickClock {
  public:
