@@ -172,7 +172,8 @@ CommandResult PosixCommandInterpreter::echo_to_file(const std::string& name, con
   return not_whole;
 }
 
-int PosixCommandInterpreter::run_shell(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+int PosixCommandInterpreter::run_shell(const std::filesystem::path& program,
+                                       const std::vector<std::string>& arguments) {
   std::vector<std::string> argument_copy = arguments;
   std::vector<std::string> entries = environment_.entries();
   const std::vector<char*> argv = c_strings(argument_copy);

@@ -186,18 +186,20 @@ class InPlaceOutputFile final : public OutputFile {
 // place (O_TMPFILE), so no exit can leave it behind; where the file system
 // cannot do that, it has a hidden name listed among the unfinished files.
 
+// The file a new file is to replace.
+struct ReplacingTarget {
+  int folder_fd;
+  std::string name;
+  bool flush;              // flushed to disk before it replaces the old file
+  bool writable_in_place;  // an old regular file with a write bit, writable for us
+};
+
 class ReplacingOutputFile final : public OutputFile {
  public:
-  struct Target {
-    int folder_fd;
-    std::string name;
-    bool flush;
-    bool writable_in_place;  // an old regular file with a write bit, writable for us
-  };
-
   // The new file is unnamed, or has the hidden name `hidden`, listed by
   // `listing`; an unnamed one takes `hidden` only for its rename.
-  ReplacingOutputFile(Target target, int fd, bool named, std::string hidden, std::unique_ptr<UnfinishedName> listing)
+  ReplacingOutputFile(ReplacingTarget target, int fd, bool named, std::string hidden,
+                      std::unique_ptr<UnfinishedName> listing)
       : target_(std::move(target)), fd_(fd), named_(named), hidden_(std::move(hidden)), listing_(std::move(listing)) {}
 
   ~ReplacingOutputFile() override {
@@ -249,12 +251,48 @@ class ReplacingOutputFile final : public OutputFile {
     return in_place.commit();
   }
 
-  Target target_;
+  ReplacingTarget target_;
   int fd_;
   bool named_;
   std::string hidden_;
   std::unique_ptr<UnfinishedName> listing_;
 };
+
+// The new file beside the target (unnamed when `unnamed`), or null with the
+// refusal's errno in `err`. `serial` numbers the hidden names.
+std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_t mode, bool unnamed,
+                                            unsigned& serial, int& err) {
+  // The creation mask must not narrow an old file's mode.
+  const auto with_mode = [&](int fd) {
+    if (target.writable_in_place) ::fchmod(fd, mode);
+    return fd;
+  };
+  err = 0;
+  if (unnamed) {
+    const int fd = ::openat(target.folder_fd, folder_of(target.name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      return std::make_unique<ReplacingOutputFile>(target, with_mode(fd), false, hidden_name(target.name, ++serial),
+                                                   nullptr);
+    }
+    err = errno;
+    // A file system without unnamed files (EOPNOTSUPP, or EISDIR from an
+    // older kernel) gets a named one; any other refusal is the folder's.
+    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string hidden = hidden_name(target.name, ++serial);
+    auto listing = std::make_unique<UnfinishedName>();
+    if (!listing->list(target.folder_fd, hidden)) {
+      err = ENAMETOOLONG;
+      return nullptr;
+    }
+    const int fd = ::openat(target.folder_fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return std::make_unique<ReplacingOutputFile>(target, with_mode(fd), true, hidden, std::move(listing));
+    err = errno;
+    if (err != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
 
 // ---- Refusals ------------------------------------------------------------------------------
 
@@ -339,36 +377,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name
   error = check_old_file(name, old);
   if (error != 0) return nullptr;
   const mode_t mode = old.exists ? old.mode : 0666;
-  const ReplacingOutputFile::Target target{folder_fd_, name, worth_flushing(name), old.exists};
+  const ReplacingTarget target{folder_fd_, name, worth_flushing(name), old.exists};
 
   int err = 0;
-  if (unnamed_files_) {
-    const int fd = ::openat(folder_fd_, folder_of(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      if (old.exists) ::fchmod(fd, mode);  // the creation mask does not narrow the old file's mode
-      return std::make_unique<ReplacingOutputFile>(target, fd, false, hidden_name(name, ++serial_), nullptr);
-    }
-    err = errno;
-  }
-  // A file system without unnamed files (EOPNOTSUPP, or EISDIR from an older
-  // kernel) gets a named one.
-  if (!unnamed_files_ || err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    for (;;) {
-      const std::string temp = hidden_name(name, ++serial_);
-      auto listing = std::make_unique<UnfinishedName>();
-      if (!listing->list(folder_fd_, temp)) {
-        err = ENAMETOOLONG;
-        break;
-      }
-      const int fd = ::openat(folder_fd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd >= 0) {
-        if (old.exists) ::fchmod(fd, mode);
-        return std::make_unique<ReplacingOutputFile>(target, fd, true, temp, std::move(listing));
-      }
-      err = errno;
-      if (err != EEXIST) break;
-    }
-  }
+  if (auto file = create_new_file(target, mode, unnamed_files_, serial_, err)) return file;
   if (is_permission_refusal(err) && old.exists) {
     const int fd = open_in_place(folder_fd_, name);
     if (fd >= 0) return std::make_unique<InPlaceOutputFile>(fd, target.flush);
