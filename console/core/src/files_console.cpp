@@ -11,7 +11,8 @@ constexpr std::uint8_t end_of_file_mark = 26;
 constexpr size_t max_field_length = 255;
 constexpr int highest_file_number = 15;
 
-bool is_blank(std::uint8_t b) { return b == ' '; }
+// Fields are parted by spaces alone; a tab or line feed inside one is filler.
+bool is_field_space(std::uint8_t b) { return b == ' '; }
 bool is_field_filler(std::uint8_t b) { return b == '\t' || b == '\n'; }
 
 }  // namespace
@@ -86,18 +87,18 @@ Console::OpenFile& Console::file(int file_number, bool for_output, Place place) 
 
 double Console::read_file_number(int file_number, Place place) {
   OpenFile& in = file(file_number, false, place);
-  while (in.peek() && is_blank(*in.peek())) in.take();
+  while (in.peek() && is_field_space(*in.peek())) in.take();
   if (!in.peek() || *in.peek() == end_of_file_mark) throw FatalError{error::input_past_end, place};
 
   std::string field;
   while (field.size() < max_field_length) {
     const auto b = in.peek();
-    if (!b || *b == ',' || is_blank(*b) || *b == '\r' || *b == end_of_file_mark) break;
+    if (!b || *b == ',' || is_field_space(*b) || *b == '\r' || *b == end_of_file_mark) break;
     in.take();
     if (!is_field_filler(*b)) field.push_back(static_cast<char>(*b));
   }
 
-  while (in.peek() && (is_blank(*in.peek()) || is_field_filler(*in.peek()))) in.take();
+  while (in.peek() && (is_field_space(*in.peek()) || is_field_filler(*in.peek()))) in.take();
   if (in.peek() == std::optional<std::uint8_t>(',')) {
     in.take();
   } else if (in.peek() == std::optional<std::uint8_t>('\r')) {

@@ -290,7 +290,7 @@ TEST_F(Keyboard, SeedComesFromTheTimeOfDay) {
 }
 
 TEST_F(Keyboard, FractionFromStateZero) {
-  console.set_random_state(0);
+  con::testing::set_random_state(console, 0);
   EXPECT_EQ(console.random_fraction(), 0.0);
   EXPECT_EQ(console.random_state(), 1u);
   EXPECT_EQ(console.random_fraction(), 0.031379939522594213);

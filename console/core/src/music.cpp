@@ -19,27 +19,9 @@ constexpr std::int64_t foreground_slack_ticks = 10;
 // How long past the music's own end a slow or stalled device may hold a wait.
 constexpr Nanoseconds max_device_lag = std::chrono::milliseconds(250);
 
-// One play tick is 512e9 / 298295 ns exactly (2048/1193180 s, reduced by 4);
-// whole periods of that ratio are split off so no product overflows.
-constexpr std::int64_t play_ratio_ns = 512'000'000'000;
-constexpr std::int64_t play_ratio_ticks = 298'295;
-
-// The first instant (from the origin) at which play tick `index` has begun.
-constexpr Nanoseconds play_tick_start(std::int64_t index) {
-  const std::int64_t whole = index / play_ratio_ticks;
-  const std::int64_t rest = index % play_ratio_ticks;
-  return Nanoseconds(whole * play_ratio_ns + (rest * play_ratio_ns + play_ratio_ticks - 1) / play_ratio_ticks);
-}
-
-// The play tick an instant (from the origin, >= 0) falls in.
-constexpr std::int64_t play_tick_index(Nanoseconds since_origin) {
-  const std::int64_t whole = since_origin.count() / play_ratio_ns;
-  const std::int64_t rest = since_origin.count() % play_ratio_ns;
-  return whole * play_ratio_ticks + rest * play_ratio_ticks / play_ratio_ns;
-}
-
-static_assert(play_tick_index(play_tick_start(987654321)) == 987654321);
-static_assert(play_tick_index(play_tick_start(987654321) - Nanoseconds(1)) == 987654320);
+// Play ticks from the queue's origin.
+constexpr Nanoseconds play_tick_start(std::int64_t index) { return period_start<PlayTicks>(index); }
+constexpr std::int64_t play_tick_index(Nanoseconds since_origin) { return period_index<PlayTicks>(since_origin); }
 
 // Waits until the device has really sounded everything up to `deadline`, but
 // never much longer than the music itself lasts. `present` runs once before

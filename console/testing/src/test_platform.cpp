@@ -1,5 +1,7 @@
 #include "console/testing/test_platform.h"
 
+#include "console/console.h"
+
 #include "console/fatal.h"
 
 #include <fstream>
@@ -100,5 +102,13 @@ std::optional<std::string> TestPlatform::file_bytes(const std::string& name) con
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string trimmed_row(const ScreenModel& screen, int row) {
+  std::string text = screen.row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void set_random_state(Console& console, std::uint32_t state) { console.random_.state = state; }
 
 }  // namespace con::testing

@@ -20,6 +20,12 @@
 
 namespace con {
 
+class Console;
+namespace testing {
+// Tests put the generator in a chosen state; nothing else may.
+void set_random_state(Console& console, std::uint32_t state);
+}  // namespace testing
+
 class Console {
  public:
   Console(Platform& platform, DisplayMode mode);
@@ -65,10 +71,10 @@ class Console {
   Cursor cursor() const { return cursor_; }
   std::uint8_t current_attribute() const { return attribute_; }
   std::uint32_t random_state() const { return random_.state; }
-  void set_random_state(std::uint32_t state) { random_.state = state; }
   const MusicState& music_state() const { return music_; }
 
  private:
+  friend void testing::set_random_state(Console& console, std::uint32_t state);
   friend int run_episode(Console& console, const std::function<void(Console&)>& episode);
   // The ways out, taken only by run_episode: the fatal-error report (colour 7,
   // end_line, "Error N" and " at pgm-ctr: P"), and the end itself, which waits

@@ -20,8 +20,14 @@ namespace con::testing {
 
 class TestPlatform;
 
+// A row of the model without its trailing blanks.
+std::string trimmed_row(const ScreenModel& screen, int row);
+
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
+
+// set_random_state(console, state), declared beside the Console it reaches
+// into, is defined here: only tests may put the generator in a chosen state.
 
 class VirtualClock final : public TickClock {
  public:
