@@ -19,7 +19,7 @@
 #include "bench/screen_check.h"
 #include "commrepair/commrepair.h"
 #include "console/console.h"
-#include "console/posix/renderer.h"
+#include "console/vt/renderer.h"
 #include "console/testing/test_platform.h"
 #include "shootout/shootout.h"
 #include "bench/xterm_style.h"

@@ -23,7 +23,7 @@
 
 #include "bench/frames.h"
 #include "bench/screen_check.h"
-#include "console/posix/cp437.h"
+#include "console/vt/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/posix/renderer.h"
+#include "console/vt/renderer.h"
 #include "console/testing/test_platform.h"
 #include "shootout/shootout.h"
 #include "bench/xterm_style.h"

@@ -9,7 +9,8 @@ bash scripts/setup.sh
 runs=${1:-9}
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)" --target shootout commrepair countdown \
+mapfile -t programs < <(grep -v "^#" programs/programs.txt)
+cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
   bytes_vs_ncurses ncurses_replay pty_bench first_screen rusage_exec >/dev/null
 bin=$(cd "$build/bin" && pwd)
 export EPISODES_BIN=$bin

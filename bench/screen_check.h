@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/frames.h"
-#include "console/posix/cp437.h"
+#include "console/vt/cp437.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 // The benchmarks measure what a user's xterm-256color terminal is sent.
 #include <string_view>
 
-#include "console/posix/renderer.h"
+#include "console/vt/renderer.h"
 
 namespace bench {
 

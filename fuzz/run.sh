@@ -15,8 +15,9 @@ esac
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DEPISODES_FUZZ=ON -DEPISODES_SANITIZE=ON \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-# The three programs too, so every run proves they build with clang as well.
-cmake --build "$dir" --target fuzzers shootout commrepair countdown -j "$(nproc)"
+# Every program too, so each run proves they build with clang as well.
+mapfile -t programs < <(grep -v "^#" programs/programs.txt)
+cmake --build "$dir" --target fuzzers "${programs[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A finding is kept here, outside the sources, for replaying: "$bin" FILE.

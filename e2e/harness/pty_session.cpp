@@ -117,6 +117,7 @@ int pc_colour(const VTermColor& colour, VTermScreen* screen, bool background) {
   return -1;
 }
 
+// Its own small encoder, on purpose apart from the glyph table it checks.
 std::string utf8(uint32_t cp) {
   std::string s;
   if (cp < 0x80) {

@@ -1,0 +1,26 @@
+#pragma once
+// The PC's 16 text colours by their numbers, as `set_colour` takes them.
+// Adding `blinking` to a foreground makes it blink; backgrounds take 0-7
+// (8-15 are kept mod 8, so 8 shows as black).
+
+namespace con::colour {
+
+inline constexpr int black = 0;
+inline constexpr int blue = 1;
+inline constexpr int green = 2;
+inline constexpr int cyan = 3;
+inline constexpr int red = 4;
+inline constexpr int magenta = 5;
+inline constexpr int brown = 6;
+inline constexpr int light_grey = 7;
+inline constexpr int dark_grey = 8;
+inline constexpr int light_blue = 9;
+inline constexpr int light_green = 10;
+inline constexpr int light_cyan = 11;
+inline constexpr int light_red = 12;
+inline constexpr int light_magenta = 13;
+inline constexpr int yellow = 14;
+inline constexpr int white = 15;
+inline constexpr int blinking = 16;
+
+}  // namespace con::colour
