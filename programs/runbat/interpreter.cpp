@@ -251,7 +251,9 @@ RunEnd Interpreter::run_command_line(const std::string& line) {
 
 RunEnd Interpreter::run_frames() {
   try {
+    std::uint64_t steps = 0;
     while (!frames_.empty()) {
+      if (settings_.most_steps && ++steps > *settings_.most_steps) break;
       try {
         run_next_step();
       } catch (const CommandAbandoned&) {

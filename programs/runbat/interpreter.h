@@ -3,6 +3,7 @@
 // 6 level over the machine's folders, files and programs, writing through a
 // DosScreen. One state record, one flat loop over its lines.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct Settings {
   // The machine's path of an episode program ("shootout", "commrepair",
   // "countdown"), nullopt when it is not installed.
   std::function<std::optional<std::string>(const std::string& episode)> find_episode;
+  // Lines (and FOR items) carried out before the runner gives up, for the
+  // fuzzer, whose batches may loop for ever; none by default, as in DOS.
+  std::optional<std::uint64_t> most_steps;
 };
 
 // How the runner ends: 0 at the end of the batch or EXIT, 1 when the input
