@@ -14,6 +14,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "console/posix/files.h"
+
 namespace con {
 
 // ---- Signal state ----
@@ -45,9 +47,11 @@ void record_signal(int sig) {
   errno = saved_errno;
 }
 
-// Writes the precomputed reset, restores the modes, and lets the signal end
-// the program by its default action (the handler was installed one-shot).
+// Removes unfinished new files, writes the precomputed reset, restores the
+// modes, and lets the signal end the program by its default action (the
+// handler was installed one-shot).
 void give_back_and_die(int sig) {
+  remove_unfinished_files();  // a new file not yet in place must not outlive us
   if (signal_state.owns_terminal) {
     [[maybe_unused]] ssize_t n = write(signal_state.out_fd, signal_state.reset, signal_state.reset_length);
     if (signal_state.tty_fd >= 0) tcsetattr(signal_state.tty_fd, TCSANOW, &signal_state.saved_modes);
@@ -230,6 +234,16 @@ void PosixTerminal::resume_after_command() {
 // and a file read ahead is wound back when the terminal is given back.
 
 std::optional<Key> PosixTerminal::read_key() {
+  bool timed_out = false;
+  return next_key(std::nullopt, timed_out);
+}
+
+std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
+  return next_key(deadline, timed_out);
+}
+
+std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
+  timed_out = false;
   for (;;) {
     const bool held = size_message_holds_keys();
     if (!held) {
@@ -240,7 +254,13 @@ std::optional<Key> PosixTerminal::read_key() {
     }
     if (input_ended_ && decoder_.empty()) return std::nullopt;
     if (!held && take_waiting_byte()) continue;
-    serve_once(held ? std::nullopt : decoder_.deadline());
+    if (until && monotonic_now() >= *until) {
+      timed_out = true;
+      return std::nullopt;
+    }
+    std::optional<Nanoseconds> wake = held ? std::nullopt : decoder_.deadline();
+    if (until) wake = wake ? std::min(*wake, *until) : *until;
+    serve_once(wake);
   }
 }
 
@@ -394,7 +414,7 @@ bool PosixTerminal::next_byte_is_line_feed() {
 // queued until the message is gone. Input that is not a terminal is a script,
 // which goes on as it is.
 
-bool PosixTerminal::size_message_holds_keys() const { return in_is_tty_ && !renderer_.fits(); }
+bool PosixTerminal::size_message_holds_keys() const { return in_is_tty_ && renderer_.shows_size_message(); }
 
 void PosixTerminal::note_size_message() {
   const bool shown = size_message_holds_keys();

@@ -26,6 +26,7 @@ class PosixTerminal final : public Terminal {
 
   void present(const ScreenModel& model, Cursor cursor) override;
   std::optional<Key> read_key() override;
+  std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
 
@@ -45,6 +46,8 @@ class PosixTerminal final : public Terminal {
   // The read path: what standard input is, and bytes taken one at a time.
   enum class InputKind { terminal, file, stream };
   void classify_input();
+  // read_key, or read_key_until when `until` is set.
+  std::optional<Key> next_key(std::optional<Nanoseconds> until, bool& timed_out);
   void read_input();
   bool take_waiting_byte();
   void read_one_byte();
