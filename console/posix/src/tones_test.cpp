@@ -61,21 +61,18 @@ TEST(SquareWave, RendersInPiecesAsInOne) {
 }
 
 TEST(ToneOutputChoice, NoneIsSilentButKeepsTime) {
-  ::setenv("EPISODES_SOUND", "none", 1);
   int bells = 0;
-  auto output = make_tone_output([&] { ++bells; });
+  auto output = make_tone_output(SoundOutput::none, [&] { ++bells; });
   output->play(Tone{753, PlayTicks(85)}, Nanoseconds(0));
   EXPECT_EQ(output->played_until(Nanoseconds(123)), Nanoseconds(123));
   output->silence();
   EXPECT_EQ(bells, 0);
-  ::unsetenv("EPISODES_SOUND");
 }
 
 TEST(ToneOutputChoice, BellRingsOncePerNoteNotForGaps) {
-  ::setenv("EPISODES_SOUND", "bell", 1);
   std::atomic<int> bells{0};
   {
-    auto output = make_tone_output([&] { ++bells; });
+    auto output = make_tone_output(SoundOutput::bell, [&] { ++bells; });
     // Instants long past: each bell is due at once.
     output->play(Tone{753, PlayTicks(85)}, Nanoseconds(1));
     output->play(Tone{0, PlayTicks(12)}, Nanoseconds(2));
@@ -83,7 +80,6 @@ TEST(ToneOutputChoice, BellRingsOncePerNoteNotForGaps) {
     while (bells < 2) std::this_thread::yield();  // both are due at once
   }
   EXPECT_EQ(bells, 2);
-  ::unsetenv("EPISODES_SOUND");
 }
 
 }  // namespace

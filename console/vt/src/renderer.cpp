@@ -1,7 +1,6 @@
 #include "console/vt/renderer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "console/vt/cp437.h"
@@ -27,6 +26,8 @@ namespace con {
 //   ESC [ 2 J         ED, erase the display (before a full repaint or the size message)
 //   ESC 7 / ESC 8     DECSC / DECRC, around the region reset in the emergency reset
 //   CAN               aborts a half-sent sequence (emergency reset only)
+//   ESC [ 8 ; r ; c t asks the window for r rows and c columns: sent once, with
+//                     the size message, when a full screen has too few rows
 
 namespace {
 
@@ -57,51 +58,11 @@ constexpr Rgb vga_palette[16] = {
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
-// Terminal families known to carry out REP; elsewhere (the Linux console,
-// screen) every cell is written out.
-bool repeats_glyphs(std::string_view term) {
-  for (std::string_view family : {"xterm", "tmux", "alacritty", "foot", "kitty", "wezterm", "vte", "gnome"}) {
-    if (term.substr(0, family.size()) == family) return true;
-  }
-  return false;
-}
-
-bool mentions_utf8(std::string_view locale) {
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 }  // namespace
-
-// ---- Style ----
-
-RenderStyle RenderStyle::from_environment(const std::function<const char*(const char*)>& getenv_fn) {
-  RenderStyle style;
-  std::string_view locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = getenv_fn(name);
-    if (value && *value) {
-      locale = value;
-      break;
-    }
-  }
-  style.utf8 = mentions_utf8(locale);
-  const char* colorterm = getenv_fn("COLORTERM");
-  const std::string_view ct = colorterm ? colorterm : "";
-  style.truecolor = ct == "truecolor" || ct == "24bit";
-  const char* term = getenv_fn("TERM");
-  style.repeat = repeats_glyphs(term ? term : "");
-  const char* blink = getenv_fn("EPISODES_BLINK");
-  const std::string_view b = blink ? blink : "";
-  if (b == "drawn") style.blink = BlinkStyle::drawn;
-  if (b == "off") style.blink = BlinkStyle::off;
-  return style;
-}
 
 // ---- Set-up ----
 
-Renderer::Renderer(DisplayMode mode, RenderStyle style) : mode_(mode), style_(style) {
+Renderer::Renderer(DisplayMode mode, RenderStyle style) : mode_(mode), style_(style), plain_(style.utf8) {
   if (mode_.kind == DisplayMode::Kind::inline_lines) {
     // A line-oriented program knows nothing of what is already on the
     // terminal: it takes it as matching the fresh model and writes at the
@@ -146,6 +107,10 @@ bool Renderer::fits() const {
 // ---- Frames ----
 
 void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out) {
+  if (style_.plain_text) {
+    plain_.render(model, cursor, out);
+    return;
+  }
   if (!fits()) {
     show_size_message(model, out);
     return;
@@ -195,6 +160,7 @@ void Renderer::take_terminal(std::string& out) {
 }
 
 void Renderer::release(Cursor cursor, std::string& out) {
+  if (style_.plain_text) return;  // nothing was taken
   if (mode_.kind == DisplayMode::Kind::inline_lines && !taken_) return;  // never touched
   if (mode_.kind == DisplayMode::Kind::full_screen && !showing_message_) {
     out += region_reset;  // homes the cursor, which is placed again below
@@ -208,7 +174,8 @@ void Renderer::release(Cursor cursor, std::string& out) {
   taken_ = false;
 }
 
-std::string Renderer::emergency_reset(DisplayMode mode) {
+std::string Renderer::emergency_reset(DisplayMode mode, const RenderStyle& style) {
+  if (style.plain_text) return {};
   std::string out(cancel);
   if (mode.kind == DisplayMode::Kind::full_screen) {
     out += save_cursor;
@@ -223,9 +190,35 @@ std::string Renderer::emergency_reset(DisplayMode mode) {
 
 // ---- Size message ----
 
+namespace {
+
+std::string count_of(int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
 std::string Renderer::size_message(int rows_needed, int rows, int columns) {
-  return "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
-         std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
+  std::string text = "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
+                     std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" +
+                     std::to_string(rows) + ". The game goes on once the window is ";
+  const int more_rows = rows_needed - rows;
+  const int more_columns = screen_columns - columns;
+  if (more_rows > 0) text += count_of(more_rows, "row") + " taller";
+  if (more_rows > 0 && more_columns > 0) text += " and ";
+  if (more_columns > 0) text += count_of(more_columns, "column") + " wider";
+  return text + ".";
+}
+
+// Many terminals take the window to the size asked for; where one does not,
+// the size message stands. A wide window is never narrowed.
+void Renderer::request_window_size(std::string& out) {
+  if (window_size_requested_ || rows_ >= mode_.rows_needed) return;
+  out += csi;
+  out += "8;";
+  append_number(mode_.rows_needed, out);
+  out += ';';
+  append_number(std::max(screen_columns, columns_), out);
+  out += 't';
+  window_size_requested_ = true;
 }
 
 void Renderer::show_size_message(const ScreenModel& model, std::string& out) {
@@ -236,6 +229,7 @@ void Renderer::show_size_message(const ScreenModel& model, std::string& out) {
   out += cursor_shown;
   out += region_reset;
   out += erase_display;
+  request_window_size(out);
   // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
   const std::string text = size_message(mode_.rows_needed, rows_, columns_);
   size_t line_length = 0;
@@ -486,7 +480,7 @@ void Renderer::set_pen(std::uint8_t attr, std::string& out) {
 }
 
 void Renderer::append_colour(int colour, bool background, std::string& out) const {
-  if (style_.truecolor) {
+  if (style_.colours == ColourDepth::truecolor) {
     const Rgb& c = vga_palette[colour];
     out += background ? "48;2;" : "38;2;";
     append_number(c.r, out);

@@ -5,30 +5,30 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "console/platform.h"
 #include "console/screen.h"
+#include "console/settings.h"
+#include "console/vt/plain_lines.h"
 
 namespace con {
 
-// How blinking cells are shown: by the terminal (SGR 5), drawn by the
-// program itself for terminals that ignore SGR 5, or steady.
-enum class BlinkStyle { native, drawn, off };
-
-// How glyphs and colours can be sent to this terminal.
+// How glyphs and colours can be sent to this terminal: the user's settings
+// and what the terminal's entry says, decided once by the machine.
 struct RenderStyle {
-  bool utf8 = true;        // else ASCII stand-ins
-  bool truecolor = false;  // exact VGA colours instead of the 16 ANSI ones
+  using ColourDepth = con::ColourDepth;
+  bool utf8 = true;  // else ASCII stand-ins
+  ColourDepth colours = ColourDepth::ansi16;
   BlinkStyle blink = BlinkStyle::native;
   // The terminal repeats the last glyph on CSI n b, so a run of equal cells
   // (most often blanks in their background) costs a few bytes.
   bool repeat = false;
-
-  // From LC_ALL / LC_CTYPE / LANG, COLORTERM, TERM and EPISODES_BLINK, as
-  // `getenv` gives them.
-  static RenderStyle from_environment(const std::function<const char*(const char*)>& getenv_fn);
+  // The terminal erases in the current background colour (bce).
+  bool bce = false;
+  // The terminal cannot place the cursor (TERM=dumb): a line-oriented
+  // program writes its text alone, without any escape sequence.
+  bool plain_text = false;
 };
 
 class Renderer {
@@ -60,7 +60,7 @@ class Renderer {
   void release(Cursor cursor, std::string& out);
 
   // The reset a fatal-signal handler writes, computed before any signal.
-  static std::string emergency_reset(DisplayMode mode);
+  static std::string emergency_reset(DisplayMode mode, const RenderStyle& style);
   // The plain message shown on a terminal too small for a full screen.
   static std::string size_message(int rows_needed, int rows, int columns);
 
@@ -76,6 +76,7 @@ class Renderer {
   int drawn_rows() const;
   bool fits() const;
   void show_size_message(const ScreenModel& model, std::string& out);
+  void request_window_size(std::string& out);
   void take_terminal(std::string& out);
   void apply_scrolls(const ScreenModel& model, std::string& out);
   void shift_front(int lines, bool keep_known);
@@ -92,6 +93,7 @@ class Renderer {
 
   DisplayMode mode_;
   RenderStyle style_;
+  PlainLines plain_;  // all the output when style_.plain_text
   int rows_ = screen_rows;
   int columns_ = screen_columns;
   std::array<std::array<FrontCell, screen_columns>, screen_rows> front_{};
@@ -100,6 +102,7 @@ class Renderer {
   bool repaint_pending_ = true;   // full screen: clear and draw every cell
   bool taken_ = false;            // our modes (autowrap off, region) are set
   bool showing_message_ = false;
+  bool window_size_requested_ = false;  // once per program
   int pen_ = -1;                  // attribute last sent, -1 unknown
   bool blink_visible_ = true;
   bool draws_blinking_ = false;
