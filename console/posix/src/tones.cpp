@@ -1,16 +1,14 @@
 #include "console/posix/tones.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace con {
 namespace {
-
-constexpr std::int64_t speaker_clock_hz = 1193180;
 
 // ---- Silent output --------------------------------------------------------------
 
@@ -93,39 +91,6 @@ std::unique_ptr<ToneOutput> make_tone_output(SoundOutput output, std::function<v
     case SoundOutput::none: break;
   }
   return std::make_unique<SilentToneOutput>();
-}
-
-// ---- Square waves ---------------------------------------------------------------------
-
-void SquareWave::add(std::uint32_t divisor, std::int64_t begin, std::int64_t end) {
-  begin = std::max(begin, this->end());
-  if (end > begin) {
-    spans_.push_back(Span{divisor, begin, end});
-    last_end_ = end;
-  }
-}
-
-std::int64_t SquareWave::end() const { return last_end_; }
-
-void SquareWave::render(std::int16_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i, ++position_) {
-    while (!spans_.empty() && spans_.front().end <= position_) spans_.pop_front();
-    std::int16_t sample = 0;
-    if (!spans_.empty() && spans_.front().begin <= position_ && spans_.front().divisor != 0) {
-      const Span& s = spans_.front();
-      // Phase in cycles is (frame - begin) x (1193180 / divisor) / rate; its
-      // fraction, kept as an exact ratio, says which half of the wave we are in.
-      const std::int64_t period = static_cast<std::int64_t>(s.divisor) * rate_;
-      const std::int64_t phase = ((position_ - s.begin) * speaker_clock_hz) % period;
-      sample = (2 * phase < period) ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
-    }
-    out[i] = sample;
-  }
-}
-
-void SquareWave::clear() {
-  spans_.clear();
-  last_end_ = position_;
 }
 
 }  // namespace con
