@@ -20,21 +20,25 @@ trap 'rm -rf "$tmp"' EXIT
 echo "Machine: $(nproc) cores, $(uname -sr), $(date -u +%Y-%m-%d)"
 echo
 
-echo "== Bytes sent to an xterm-256color terminal for the same sequence of screens"
-"$bin/bytes_vs_ncurses" "$tmp/frames.txt" >"$tmp/bytes"
-"$bin/ncurses_replay" "$tmp/frames.txt" >>"$tmp/bytes"
-awk '
-  { key = $2 " " $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key } bytes[$1, key] = $4 }
-  END {
-    printf "%-12s %-15s %8s %8s %7s\n", "program", "screens", "ours", "ncurses", "ratio"
-    for (i = 1; i <= n; ++i) {
-      k = order[i]; split(k, p, " "); o = bytes["ours", k]; c = bytes["ncurses", k]
-      printf "%-12s %-15s %8d %8d %7.2f\n", p[1], p[2], o, c, c ? o / c : 0
-      to += o; tc += c
-    }
-    printf "%-12s %-15s %8d %8d %7.2f\n", "whole", "sequence", to, tc, to / tc
-  }' "$tmp/bytes"
-echo
+for colours in 16 256; do
+  echo "== Bytes sent to an xterm-256color terminal for the same sequence of screens, $colours colours"
+  echo "   (floor: the changed cells alone, runs as REP, each colour change the shortest SGR)"
+  "$bin/bytes_vs_ncurses" "$tmp/frames.txt" "$colours" >"$tmp/bytes"
+  "$bin/ncurses_replay" "$tmp/frames.txt" "$colours" >>"$tmp/bytes"
+  awk '
+    { key = $2 " " $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key } bytes[$1, key] = $4 }
+    END {
+      printf "%-12s %-15s %8s %8s %7s %8s %9s\n", "program", "screens", "ours", "ncurses", "ratio", "floor", "to floor"
+      for (i = 1; i <= n; ++i) {
+        k = order[i]; split(k, p, " "); o = bytes["ours", k]; c = bytes["ncurses", k]; f = bytes["floor", k]
+        printf "%-12s %-15s %8d %8d %7.2f %8d %9s%s\n", p[1], p[2], o, c, c ? o / c : 0, f,
+          (f ? sprintf("%.2f", o / f) : "-"), (o > c ? "  above ncurses" : "")
+        to += o; tc += c; tf += f
+      }
+      printf "%-12s %-15s %8d %8d %7.2f %8d %9.2f\n", "whole", "sequence", to, tc, to / tc, tf, to / tf
+    }' "$tmp/bytes"
+  echo
+done
 
 echo "== Colour error of the 16 PC colours against VGA, as each colour depth sends them"
 echo "(RGB: distance in 0-255 units; dE: CIE76, about 2.3 just noticeable; 16 colours shown in xterm's default palette)"

@@ -3,6 +3,8 @@
 #include "console/posix/clock.h"
 #include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
+#include "console/posix/folders.h"
+#include "console/posix/programs.h"
 #include "console/posix/terminal.h"
 #include "console/posix/tones.h"
 
@@ -28,13 +30,17 @@ struct PosixPlatform::Parts {
         files("."),
         interpreter(files, Environment::from_process(), "."),
         tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
-        tail(joined_arguments(argc, argv)) {}
+        tail(joined_arguments(argc, argv)),
+        folders("."),
+        programs(".") {}
   PosixTerminal terminal;
   PosixClock clock;
   PosixFileSystem files;
   PosixCommandInterpreter interpreter;
   std::unique_ptr<ToneOutput> tones;
   std::string tail;
+  PosixFolderCalls folders;
+  PosixProcessRunner programs;
 };
 
 PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
@@ -47,5 +53,7 @@ CommandInterpreter& PosixPlatform::interpreter() { return parts_->interpreter; }
 ToneOutput& PosixPlatform::tones() { return *parts_->tones; }
 FileSystem& PosixPlatform::files() { return parts_->files; }
 std::string PosixPlatform::command_line_tail() { return parts_->tail; }
+FolderCalls& PosixPlatform::folders() { return parts_->folders; }
+ProcessRunner& PosixPlatform::programs() { return parts_->programs; }
 
 }  // namespace con

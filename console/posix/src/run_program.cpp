@@ -1,14 +1,10 @@
 #include "console/posix/run_program.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
-#include "console/posix/command_interpreter.h"
 #include "console/posix/platform.h"
 #include "console/posix/terminal_capabilities.h"
-#include "console/settings.h"
 
 namespace con {
 
@@ -32,15 +28,11 @@ int refuse_terminal(const std::string& program, const std::string& terminal_type
 }  // namespace
 
 int run_program(DisplayMode mode, int argc, char** argv, const std::function<void(Console&)>& episode) {
-  // What the machine learns at start, once: the settings and the terminal.
-  const Environment environment = Environment::from_process();
-  const Settings settings = read_settings([&](std::string_view name) { return environment.find(name); });
-  const TerminalCapabilities terminal = terminal_capabilities(settings.terminal_type, system_terminfo_entry);
-  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
-  if (mode.kind == DisplayMode::Kind::full_screen && output_is_terminal && !terminal.places_cursor) {
-    return refuse_terminal(program_name(argc, argv), settings.terminal_type);
+  const StartFacts facts = learn_at_start();
+  if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
+    return refuse_terminal(program_name(argc, argv), facts.settings.terminal_type);
   }
-  PosixPlatform platform(mode, argc, argv, settings, render_style(settings, terminal, output_is_terminal));
+  PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
   Console console(platform, mode);
   return run_episode(console, episode);
 }

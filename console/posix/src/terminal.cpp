@@ -226,6 +226,20 @@ std::optional<Key> PosixTerminal::read_key() {
   }
 }
 
+std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
+  timed_out = false;
+  for (;;) {
+    if (auto key = decoder_.next(monotonic_now())) return key;
+    if (input_ended_ && decoder_.empty()) return std::nullopt;
+    if (monotonic_now() >= deadline) {
+      timed_out = true;
+      return std::nullopt;
+    }
+    const auto pending = decoder_.deadline();
+    serve_once(pending ? std::min(*pending, deadline) : deadline);
+  }
+}
+
 // A line-oriented program reads no keys, so its waits leave typed keys in the
 // system's buffer: the shell that runs next gets them, as it would on the PC.
 void PosixTerminal::wait_until(Nanoseconds deadline) {

@@ -1,6 +1,10 @@
 #include "console/posix/terminal_capabilities.h"
 
+#include <unistd.h>
+
 #include <string_view>
+
+#include "console/posix/command_interpreter.h"
 
 namespace con {
 
@@ -55,6 +59,17 @@ RenderStyle render_style(const Settings& settings, const TerminalCapabilities& t
   style.bce = terminal.background_colour_erase;
   style.plain_text = output_is_terminal && !terminal.places_cursor;
   return style;
+}
+
+// ---- At start ----
+
+StartFacts learn_at_start() {
+  StartFacts facts;
+  const Environment environment = Environment::from_process();
+  facts.settings = read_settings([&](std::string_view name) { return environment.find(name); });
+  facts.terminal = terminal_capabilities(facts.settings.terminal_type, system_terminfo_entry);
+  facts.output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  return facts;
 }
 
 }  // namespace con

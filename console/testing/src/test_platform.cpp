@@ -52,6 +52,16 @@ std::optional<Key> ScriptedTerminal::read_key() {
   return key;
 }
 
+std::optional<Key> ScriptedTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
+  timed_out = false;
+  if (!keys_.empty() && keys_.front().first > deadline) {
+    if (deadline > clock_.now()) clock_.advance(deadline - clock_.now());
+    timed_out = true;
+    return std::nullopt;
+  }
+  return read_key();
+}
+
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
   for (char c : text) press(Key::character(static_cast<std::uint8_t>(c)), at);
 }
@@ -65,6 +75,11 @@ void ScriptedTerminal::press(Key key, std::optional<Nanoseconds> at) {
 int RecordingInterpreter::run(std::string_view command_line) {
   commands.emplace_back(command_line);
   return delegate ? delegate->run(command_line) : result;
+}
+
+ProgramEnd RecordingProcessRunner::run(const ProgramStart& start) {
+  started.push_back(start);
+  return on_start ? on_start(start) : result;
 }
 
 // ---- Platform -------------------------------------------------------------------------
@@ -87,6 +102,7 @@ TestPlatform::TestPlatform(std::optional<std::filesystem::path> scratch) {
     owns_scratch_ = true;
   }
   files_ = std::make_unique<PosixFileSystem>(scratch_);
+  folders_ = std::make_unique<PosixFolderCalls>(scratch_);
 }
 
 TestPlatform::~TestPlatform() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/ticks.h"
@@ -58,6 +59,13 @@ class Terminal {
   // it again afterwards; what the command wrote is not in the model.
   virtual void suspend_for_command() = 0;
   virtual void resume_after_command() = 0;
+  // As read_key, but gives up at `deadline` on the monotonic clock: `timed_out`
+  // is then set and nothing is returned. A terminal without a timer waits.
+  virtual std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) {
+    (void)deadline;
+    timed_out = false;
+    return read_key();
+  }
 };
 
 // ---- Clock ------------------------------------------------------------------
@@ -138,6 +146,64 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
 };
 
+// ---- Folders ------------------------------------------------------------------
+
+// The folder calls a command interpreter makes beside the file calls. Paths
+// are relative to the platform's folder ("" is that folder itself), with "/"
+// between their parts. Each returns 0 or an error number.
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+  std::uintmax_t size = 0;
+  std::int64_t modified_seconds = 0;  // since the epoch, local time of the file
+};
+
+class FolderCalls {
+ public:
+  virtual ~FolderCalls() = default;
+  // The entries of `folder`, "." and ".." left out; nullopt when it is no folder.
+  virtual std::optional<std::vector<FolderEntry>> list(const std::string& folder) = 0;
+  // The name in `folder` that matches `name` whatever its case: the exact
+  // upper-case name first, then the name as given, then any other spelling.
+  virtual std::optional<std::string> find_any_case(const std::string& folder, const std::string& name) = 0;
+  virtual bool is_folder(const std::string& path) = 0;
+  virtual int remove_file(const std::string& path) = 0;
+  // Refused (not replaced) when `to` exists already.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int make_folder(const std::string& path) = 0;
+  virtual int remove_folder(const std::string& path) = 0;
+  // Bytes free on the disk holding `folder`, nullopt when unknown.
+  virtual std::optional<std::uintmax_t> free_space(const std::string& folder) = 0;
+};
+
+// ---- Programs -------------------------------------------------------------------
+
+// A program started with its own argument and environment lists, never
+// through a shell, in `folder` (relative to the platform's folder).
+struct ProgramStart {
+  std::string program;  // the executable's path on the machine
+  std::vector<std::string> arguments;    // argv[1] on
+  std::vector<std::string> environment;  // NAME=VALUE
+  std::string folder;
+};
+
+struct ProgramEnd {
+  enum class Kind { exited, signalled, not_started };
+  Kind kind = Kind::exited;
+  int code = 0;  // the exit code, the signal's number, or the error number
+  static ProgramEnd exited_with(int c) { return ProgramEnd{Kind::exited, c}; }
+  static ProgramEnd signalled_by(int s) { return ProgramEnd{Kind::signalled, s}; }
+  static ProgramEnd not_started(int e) { return ProgramEnd{Kind::not_started, e}; }
+  friend bool operator==(const ProgramEnd&, const ProgramEnd&) = default;
+};
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Starts the program on the terminal and waits until it has ended.
+  virtual ProgramEnd run(const ProgramStart& start) = 0;
+};
+
 // ---- The whole machine --------------------------------------------------------
 
 class Platform {
@@ -150,6 +216,10 @@ class Platform {
   virtual FileSystem& files() = 0;
   // The program's command-line tail (what followed its name), as DOS passed it.
   virtual std::string command_line_tail() = 0;
+  // The batch runner's calls. A platform that has none (a benchmark's)
+  // refuses every one: no folder is listed and no program starts.
+  virtual FolderCalls& folders();
+  virtual ProcessRunner& programs();
 };
 
 }  // namespace con

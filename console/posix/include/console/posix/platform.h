@@ -26,6 +26,8 @@ class PosixPlatform final : public Platform {
   ToneOutput& tones() override;
   FileSystem& files() override;
   std::string command_line_tail() override;
+  FolderCalls& folders() override;
+  ProcessRunner& programs() override;
 
  private:
   struct Parts;

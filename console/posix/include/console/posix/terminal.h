@@ -26,6 +26,7 @@ class PosixTerminal final : public Terminal {
 
   void present(const ScreenModel& model, Cursor cursor) override;
   std::optional<Key> read_key() override;
+  std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
 

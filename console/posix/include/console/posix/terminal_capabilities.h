@@ -41,4 +41,15 @@ TerminalCapabilities terminal_capabilities(const std::string& terminal_type, con
 // be, whatever TERM says, so scripted runs keep their bytes.
 RenderStyle render_style(const Settings& settings, const TerminalCapabilities& terminal, bool output_is_terminal);
 
+// What the machine learns once at start, before it takes the terminal: the
+// settings from the process's environment, and the terminal from its entry.
+struct StartFacts {
+  Settings settings;
+  TerminalCapabilities terminal;
+  bool output_is_terminal = false;  // standard output
+  RenderStyle style() const { return render_style(settings, terminal, output_is_terminal); }
+};
+
+StartFacts learn_at_start();
+
 }  // namespace con

@@ -15,6 +15,7 @@
 
 #include "console/platform.h"
 #include "console/posix/files.h"
+#include "console/posix/folders.h"
 
 namespace con::testing {
 
@@ -54,6 +55,7 @@ class ScriptedTerminal final : public Terminal {
 
   void present(const ScreenModel& model, Cursor cursor) override;
   std::optional<Key> read_key() override;
+  std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
 
@@ -95,6 +97,16 @@ class RecordingToneOutput final : public ToneOutput {
   int silences = 0;
 };
 
+// Records every program started and answers with `result`; `on_start` may
+// act as the program would (write its hand-off) and choose the answer.
+class RecordingProcessRunner final : public ProcessRunner {
+ public:
+  ProgramEnd run(const ProgramStart& start) override;
+  std::vector<ProgramStart> started;
+  std::function<ProgramEnd(const ProgramStart&)> on_start;
+  ProgramEnd result = ProgramEnd::exited_with(0);
+};
+
 class TestPlatform final : public Platform {
  public:
   // Files live in `scratch` (a fresh temporary folder when omitted, removed
@@ -108,11 +120,14 @@ class TestPlatform final : public Platform {
   ToneOutput& tones() override { return tones_; }
   FileSystem& files() override { return *files_; }
   std::string command_line_tail() override { return tail; }
+  FolderCalls& folders() override { return *folders_; }
+  ProcessRunner& programs() override { return programs_; }
 
   ScriptedTerminal& keys() { return terminal_; }
   VirtualClock& virtual_clock() { return clock_; }
   RecordingInterpreter& commands() { return interpreter_; }
   RecordingToneOutput& tone_log() { return tones_; }
+  RecordingProcessRunner& program_log() { return programs_; }
   const std::filesystem::path& scratch() const { return scratch_; }
   // The whole content of a file in the scratch folder (nullopt if missing).
   std::optional<std::string> file_bytes(const std::string& name) const;
@@ -127,6 +142,8 @@ class TestPlatform final : public Platform {
   RecordingInterpreter interpreter_;
   RecordingToneOutput tones_;
   std::unique_ptr<PosixFileSystem> files_;
+  std::unique_ptr<PosixFolderCalls> folders_;
+  RecordingProcessRunner programs_;
 };
 
 }  // namespace con::testing
