@@ -84,13 +84,15 @@ double Console::random_fraction() { return random_.next_fraction(); }
 
 // ---- Shell command -----------------------------------------------------------------------
 
-void Console::run_shell_command(std::string_view command, Place place) {
+void Console::run_shell_command(std::string_view command, Place place) { (void)run_command(command, place); }
+
+EchoOutcome Console::run_command(std::string_view command, Place place) {
   const std::string_view command_line = command.substr(0, max_command_length);
   stop_music();
   present();
   Terminal& terminal = platform_.terminal();
   terminal.suspend_for_command();
-  int result = 0;
+  CommandResult result;
   try {
     result = platform_.interpreter().run(command_line);
   } catch (...) {
@@ -98,7 +100,14 @@ void Console::run_shell_command(std::string_view command, Place place) {
     throw;
   }
   terminal.resume_after_command();
-  if (result != 0) throw FatalError{result, place};
+  // The interpreter's complaint is written like any text, so the model, the
+  // terminal and the cursor agree on where the next output goes.
+  if (!result.message.empty()) {
+    print_text(result.message);
+    end_line();
+  }
+  if (result.start_error != 0) throw FatalError{result.start_error, place};
+  return result.echo;
 }
 
 }  // namespace con

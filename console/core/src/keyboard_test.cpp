@@ -332,7 +332,7 @@ TEST_F(Keyboard, EmptyShellCommandIsPassedOn) {
 
 TEST_F(Keyboard, InterpreterThatCannotStartIsAFatalErrorAfterResuming) {
   for (int number : {error::file_not_found, error::path_not_found, error::out_of_memory}) {
-    platform.commands().result = number;
+    platform.commands().result.start_error = number;
     const int line = __LINE__ + 2;
     try {
       console.run_shell_command("quit timeover");
@@ -343,6 +343,17 @@ TEST_F(Keyboard, InterpreterThatCannotStartIsAFatalErrorAfterResuming) {
     }
     EXPECT_EQ(keys.suspends, keys.resumes);
   }
+}
+
+TEST_F(Keyboard, InterpretersComplaintIsPrintedAtTheCursorInTheCurrentColour) {
+  console.set_colour(14, 1);
+  console.move_cursor(24, 75);
+  platform.commands().result = CommandResult{0, EchoOutcome::not_created, "File creation error"};
+  console.run_shell_command("echo. > TEMP.BAT");
+  // Too long for the rest of row 24: the window scrolls first, as print_text does.
+  EXPECT_EQ(testing::trimmed_row(console.screen(), 23), "File creation error");
+  EXPECT_EQ(console.screen().at(23, 1).attr, console.current_attribute());
+  EXPECT_EQ(console.cursor(), (Cursor{24, 1}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "console/posix/files.h"
+
 namespace con {
 
 // ---- Signal state ----
@@ -43,9 +45,11 @@ void record_signal(int sig) {
   errno = saved_errno;
 }
 
-// Writes the precomputed reset, restores the modes, and lets the signal end
-// the program by its default action (the handler was installed one-shot).
+// Removes unfinished new files, writes the precomputed reset, restores the
+// modes, and lets the signal end the program by its default action (the
+// handler was installed one-shot).
 void give_back_and_die(int sig) {
+  remove_unfinished_files();  // a new file not yet in place must not outlive us
   if (signal_state.owns_terminal) {
     [[maybe_unused]] ssize_t n = write(signal_state.out_fd, signal_state.reset, signal_state.reset_length);
     if (signal_state.tty_fd >= 0) tcsetattr(signal_state.tty_fd, TCSANOW, &signal_state.saved_modes);

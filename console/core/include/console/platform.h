@@ -84,13 +84,31 @@ class TickClock {
 
 // ---- Command interpreter ----------------------------------------------------
 
+// What became of an `echo ... > FILE` that the interpreter carried out itself.
+enum class EchoOutcome {
+  not_an_echo,        // the command was something else
+  written,            // FILE now holds exactly what was echoed
+  not_created,        // FILE could not be created or replaced (it may hold anything)
+  not_written_whole,  // FILE was created but the disk took only part of it
+};
+
+struct CommandResult {
+  // 0, or the error number when the interpreter could not be started at all
+  // (53, 76, 7, ...).
+  int start_error = 0;
+  EchoOutcome echo = EchoOutcome::not_an_echo;
+  // The interpreter's own complaint ("File creation error"), empty if none;
+  // the console shows it at its cursor, as the PC's interpreter did.
+  std::string message;
+};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   // Carries out one DOS command line (already cut to 124 characters) with the
-  // program's environment and waits for it. Returns 0, or the error number
-  // when the interpreter could not be started at all (53, 76, 7, ...).
-  virtual int run(std::string_view command_line) = 0;
+  // program's environment and waits for it. Its own complaints are not shown
+  // here: the console shows them from the result.
+  virtual CommandResult run(std::string_view command_line) = 0;
 };
 
 // ---- Tone output ------------------------------------------------------------
@@ -125,9 +143,10 @@ class InputFile {
   virtual size_t read(char* buffer, size_t size) = 0;
 };
 
-// A file being written. The bytes go to a new file beside the named one, which
-// replaces it whole only on `commit`; destroying it uncommitted removes the
-// new file, so a failure never leaves half a file.
+// A file being written. Where the folder allows, the bytes go to a new file
+// beside the named one, which replaces it whole only on `commit`; destroying
+// it uncommitted drops the new file, so a failure never leaves half a file.
+// Where the folder refuses a new file, the old one is written in place.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -144,6 +163,10 @@ class FileSystem {
   // error number and the result is null.
   virtual std::unique_ptr<InputFile> open_input(const std::string& name, int& error) = 0;
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
+  // Cuts an existing file to length 0 in place, so that a hand-off the disk
+  // could not take leaves nothing of an earlier one. A missing file is left
+  // missing; a file open_output would refuse is left as it is.
+  virtual void empty_existing(const std::string& name) = 0;
 };
 
 // ---- Folders ------------------------------------------------------------------

@@ -27,6 +27,20 @@ std::string trimmed_row(const ScreenModel& screen, int row);
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
 
+// How a child process runs a step: as the unprivileged user nobody (when the
+// tests run as root), and with a file-size limit in bytes (a full disk).
+struct ChildLimits {
+  bool unprivileged = false;
+  std::optional<unsigned long> file_size_limit;
+};
+inline constexpr unsigned nobody = 65534;
+
+// Runs `work` in a child process under `limits` and returns its result (0-254),
+// or -1 when the child could not take the limits or died.
+int result_in_child(const std::function<int()>& work, ChildLimits limits);
+// The error number `step` ends with in such a child (see fatal_number).
+int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits);
+
 // set_random_state(console, state), declared beside the Console it reaches
 // into, is defined here: only tests may put the generator in a chosen state.
 
@@ -82,10 +96,12 @@ class ScriptedTerminal final : public Terminal {
 // Records every command line; runs it through `delegate` when one is set.
 class RecordingInterpreter final : public CommandInterpreter {
  public:
-  int run(std::string_view command_line) override;
+  CommandResult run(std::string_view command_line) override;
   std::vector<std::string> commands;
   CommandInterpreter* delegate = nullptr;
-  int result = 0;  // returned when there is no delegate
+  // Returned when there is no delegate: by default every echo went well (the
+  // test, playing the interpreter, puts the file there itself).
+  CommandResult result{0, EchoOutcome::written, {}};
 };
 
 class RecordingToneOutput final : public ToneOutput {
