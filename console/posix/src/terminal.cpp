@@ -107,7 +107,7 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
   signal_state.out_fd = out_fd_;
   signal_state.tty_fd = in_is_tty_ ? in_fd_ : -1;
   if (in_is_tty_) tcgetattr(in_fd_, &signal_state.saved_modes);
-  const std::string reset = Renderer::emergency_reset(mode_);
+  const std::string reset = Renderer::emergency_reset(mode_, style);
   std::memcpy(signal_state.reset, reset.data(), reset.size());
   signal_state.reset_length = reset.size();
 
