@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "console/posix/files.h"
+
 namespace con::signals {
 
 namespace {
@@ -47,8 +49,10 @@ void for_each_ending_signal(F f) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig, Kind::request);
 }
 
-// Async-signal-safe: the precomputed reset, then the saved modes.
+// Async-signal-safe: no unfinished new file left behind, the precomputed
+// reset, then the saved modes.
 void give_back_from_handler() {
+  remove_unfinished_files();
   if (!state.owned) return;
   // Written to a closed pipe the reset raises SIGPIPE; the program is ending
   // by another signal already, so that one is dropped.

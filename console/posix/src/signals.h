@@ -7,9 +7,9 @@
 // Three kinds of signal:
 //  - recorded (SIGWINCH, SIGTSTP, SIGCONT): one byte each on the terminal's
 //    self-pipe, acted on by the main loop;
-//  - ending (every signal whose default action ends the process): the
-//    terminal is given back, then the signal ends the program by its default
-//    action, so the parent sees 128+n;
+//  - ending (every signal whose default action ends the process): new files
+//    not yet in place are removed and the terminal is given back, then the
+//    signal ends the program by its default action, so the parent sees 128+n;
 //  - SIGXFSZ, ignored, so a file-size limit shows as a short write.
 
 #include <signal.h>
@@ -100,8 +100,8 @@ class ChildForwarding {
 // signal interrupts it, and a write to a closed pipe fails without one.
 void prepare_to_end();
 
-// Ends the program by `sig`'s default action: the reset and the modes first
-// when the terminal is still owned; 128+sig by exit should the signal not
+// Ends the program by `sig`'s default action: unfinished new files removed,
+// and the reset and the modes first when the terminal is still owned; 128+sig by exit should the signal not
 // end it.
 [[noreturn]] void end_by_signal(int sig);
 
