@@ -72,15 +72,24 @@ int above_standard_descriptors(int fd) {
 
 }  // namespace
 
+PosixTerminal::SignalPipe::SignalPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "no signal pipe");
+  read_end = above_standard_descriptors(fds[0]);
+  write_end = above_standard_descriptors(fds[1]);
+}
+
+PosixTerminal::SignalPipe::~SignalPipe() {
+  close(read_end);
+  close(write_end);
+}
+
 PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd)
     : mode_(mode), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd) {
-  if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::system_error(errno, std::generic_category(), "no signal pipe");
-  for (int& fd : signal_pipe_) fd = above_standard_descriptors(fd);
   in_is_tty_ = isatty(in_fd_) == 1;
   out_is_tty_ = isatty(out_fd_) == 1;
   classify_input();
-  handlers_ = std::make_unique<signals::Handlers>(signal_pipe_[1], out_fd_);
+  handlers_ = std::make_unique<signals::Handlers>(signal_pipe_.write_end, out_fd_);
   handlers_->set_reset(Renderer::emergency_reset(mode_, style));
   if (in_is_tty_ && tcgetattr(in_fd_, &saved_modes_) == 0) handlers_->set_saved_modes(in_fd_, saved_modes_);
   update_size();
@@ -91,8 +100,6 @@ PosixTerminal::~PosixTerminal() {
   give_back_unread_input();
   give_back();
   handlers_.reset();
-  close(signal_pipe_[0]);
-  close(signal_pipe_[1]);
 }
 
 void PosixTerminal::take() {
@@ -268,7 +275,7 @@ void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_ke
   // size message stands, what is typed is read only to be dropped.
   const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
   // The output is watched only for its reader going away.
-  pollfd fds[3] = {{signal_pipe_[0], POLLIN, 0}, {poll_input ? in_fd_ : -1, POLLIN, 0}, {out_fd_, 0, 0}};
+  pollfd fds[3] = {{signal_pipe_.read_end, POLLIN, 0}, {poll_input ? in_fd_ : -1, POLLIN, 0}, {out_fd_, 0, 0}};
   // Plain poll is race-free here: a signal's byte in the pipe wakes it even
   // when the signal came just before the call.
   const int ready = poll(fds, 3, poll_timeout(deadline));
@@ -446,7 +453,7 @@ void PosixTerminal::handle_signals() {
   unsigned char sigs[64];
   bool resized = false, stop = false, continued = false;
   ssize_t n;
-  while ((n = read(signal_pipe_[0], sigs, sizeof sigs)) > 0) {
+  while ((n = read(signal_pipe_.read_end, sigs, sizeof sigs)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       resized |= sigs[i] == SIGWINCH;
       stop |= sigs[i] == SIGTSTP;
@@ -483,7 +490,7 @@ void PosixTerminal::stop_for_job_control() {
 
 void PosixTerminal::discard_recorded_signals() {
   unsigned char sigs[64];
-  while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
+  while (read(signal_pipe_.read_end, sigs, sizeof sigs) > 0) {
   }
 }
 

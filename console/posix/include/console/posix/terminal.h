@@ -92,6 +92,17 @@ class PosixTerminal final : public Terminal {
   // Gives the terminal back and ends the program by `sig`.
   [[noreturn]] void end_by_signal(int sig);
 
+  // The self-pipe that signal handlers record on; its descriptors kept
+  // above 2. First of the members: when it cannot be made, nothing else is.
+  struct SignalPipe {
+    SignalPipe();
+    ~SignalPipe();
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+    int read_end = -1;
+    int write_end = -1;
+  };
+  SignalPipe signal_pipe_;
   DisplayMode mode_;
   Renderer renderer_;
   KeyDecoder decoder_;
@@ -112,7 +123,6 @@ class PosixTerminal final : public Terminal {
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   termios saved_modes_{};   // as found, given back at every exit
-  int signal_pipe_[2] = {-1, -1};
   std::unique_ptr<signals::Handlers> handlers_;
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
