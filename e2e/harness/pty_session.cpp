@@ -51,8 +51,6 @@ std::optional<std::string> ScratchFolder::file(const std::string& name) const {
 
 // ---- Starting the program ----
 
-namespace {
-
 // Debian's libfaketime, in the folder of the machine's architecture.
 std::filesystem::path faketime_library() {
   std::error_code ec;
@@ -62,6 +60,13 @@ std::filesystem::path faketime_library() {
   }
   throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
 }
+
+std::vector<std::string> faster_clock_environment(int speed) {
+  return {"LD_PRELOAD=" + faketime_library().string(), "FAKETIME=+0 x" + std::to_string(speed)};
+}
+
+namespace {
+
 
 std::vector<std::string> environment_for(const SessionOptions& options) {
   std::map<std::string, std::string> env = {
@@ -77,8 +82,10 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
   }
   env["ASAN_OPTIONS"] = (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
   if (options.clock_speed > 1) {
-    env["LD_PRELOAD"] = faketime_library().string();
-    env["FAKETIME"] = "+0 x" + std::to_string(options.clock_speed);
+    for (const std::string& setting : faster_clock_environment(options.clock_speed)) {
+      const size_t equals = setting.find('=');
+      env[setting.substr(0, equals)] = setting.substr(equals + 1);
+    }
   }
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {

@@ -62,6 +62,10 @@ struct SessionOptions {
   int clock_speed = 1;
 };
 
+// The settings that run a program's clocks `speed` times as fast through
+// Debian's libfaketime (NAME=VALUE), for a program started under another.
+std::vector<std::string> faster_clock_environment(int speed);
+
 // Whether two sets of terminal modes are the same in every flag, control
 // character and speed.
 bool same_modes(const termios& a, const termios& b);
