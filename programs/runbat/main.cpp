@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/posix/platform.h"
+#include "console/posix/terminal_capabilities.h"
 #include "runbat/console_screen.h"
 #include "runbat/interpreter.h"
 
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
 
   try {
     const auto mode = con::DisplayMode::inline_lines();
-    con::PosixPlatform platform(mode, argc, argv);
+    const con::StartFacts facts = con::learn_at_start();
+    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
     con::Console console(platform, mode);
     runbat::ConsoleScreen screen(console, platform);
     runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};

@@ -1,7 +1,5 @@
 #include "console/posix/platform.h"
 
-#include <cstdlib>
-
 #include "console/posix/clock.h"
 #include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
@@ -26,12 +24,12 @@ std::string joined_arguments(int argc, char** argv) {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts(DisplayMode mode, int argc, char** argv)
-      : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); })),
+  Parts(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
+      : terminal(mode, style),
         clock(terminal),
         files("."),
         interpreter(files, Environment::from_process(), "."),
-        tones(make_tone_output([this] { terminal.ring_bell(); })),
+        tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)),
         folders("."),
         programs(".") {}
@@ -45,8 +43,8 @@ struct PosixPlatform::Parts {
   PosixProcessRunner programs;
 };
 
-PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv)
-    : parts_(std::make_unique<Parts>(mode, argc, argv)) {}
+PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
+    : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style)) {}
 PosixPlatform::~PosixPlatform() = default;
 
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }
