@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/testing/test_platform.h"
 
@@ -146,23 +147,23 @@ TEST(WriteFile, DestroyingTheConsoleWithAFileOpenLeavesTheOldFile) {
   EXPECT_EQ(platform.names(), Names{"TEMP.BAT"});
 }
 
-TEST(WriteFile, ReadOnlyFileIsRefusedAndKept) {
-  TestPlatform platform;
-  platform.put_file("TEMP.BAT", "old");
-  platform.disk().make_read_only("TEMP.BAT");
-  Console console(platform, DisplayMode::inline_lines());
-  EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "temp.bat"); }), error::path_file_access);
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-  EXPECT_EQ(platform.names(), Names{"TEMP.BAT"});
-}
-
-TEST(WriteFile, FolderWithoutWriteAccessRefusesTheNewFile) {
-  TestPlatform platform;
-  platform.put_file("IN.TXT", "1");
-  platform.disk().make_read_only("");
-  Console console(platform, DisplayMode::inline_lines());
-  EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "new.txt"); }), error::path_file_access);
-  EXPECT_FALSE(platform.file_bytes("NEW.TXT").has_value());
+TEST(WriteFile, AReadOnlyFileOrFolderRefusesTheFileAndKeepsWhatIsThere) {
+  struct Case {
+    const char* read_only;  // "" is the folder itself
+    const char* name;
+    std::optional<std::string> left;
+  };
+  const Case cases[] = {{"TEMP.BAT", "temp.bat", "old"}, {"", "new.txt", std::nullopt}};
+  for (const Case& c : cases) {
+    TestPlatform platform;
+    platform.put_file("TEMP.BAT", "old");
+    platform.disk().make_read_only(c.read_only);
+    Console console(platform, DisplayMode::inline_lines());
+    EXPECT_EQ(fatal_number([&] { console.open_output_file(1, c.name); }), error::path_file_access) << c.name;
+    EXPECT_EQ(platform.file_bytes(ascii_upper(c.name)), c.left) << c.name;
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old") << c.name;
+    EXPECT_EQ(platform.names(), Names{"TEMP.BAT"}) << c.name;
+  }
 }
 
 TEST(WriteFile, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
