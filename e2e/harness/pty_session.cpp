@@ -30,25 +30,6 @@ std::filesystem::path episode_binary(const std::string& name) {
   return std::filesystem::path(bin) / name;
 }
 
-ScratchFolder::ScratchFolder() {
-  std::random_device rd;
-  for (;;) {
-    path_ = std::filesystem::temp_directory_path() / ("episode-e2e-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::optional<std::string> ScratchFolder::file(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // ---- Starting the program ----
 
 // Debian's libfaketime, in the folder of the machine's architecture.
