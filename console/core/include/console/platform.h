@@ -40,9 +40,18 @@ struct DisplayMode {
   };
   Kind kind = Kind::full_screen;
   int rows_needed = screen_rows;
+  ScrollRule scroll = ScrollRule::window;
 
-  static DisplayMode full_screen(int rows) { return DisplayMode{Kind::full_screen, rows}; }
-  static DisplayMode inline_lines() { return DisplayMode{Kind::inline_lines, screen_rows}; }
+  // The last row a line end scrolls from (the line-oriented display's
+  // bottom row, the cursor's line at the start).
+  int bottom_row() const { return scrolling_rows(scroll); }
+
+  static DisplayMode full_screen(int rows, ScrollRule scroll = ScrollRule::window) {
+    return DisplayMode{Kind::full_screen, rows, scroll};
+  }
+  static DisplayMode inline_lines(ScrollRule scroll = ScrollRule::window) {
+    return DisplayMode{Kind::inline_lines, screen_rows, scroll};
+  }
 };
 
 class Terminal {
