@@ -26,8 +26,9 @@ std::string joined_arguments(int argc, char** argv) {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts(DisplayMode mode, int argc, char** argv)
-      : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); })),
+  Parts(DisplayMode mode, int argc, char** argv, bool ctrl_c_recorded)
+      : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); }),
+                 0, 1, ctrl_c_recorded ? CtrlC::recorded : CtrlC::ends_program),
         clock(terminal),
         files("."),
         interpreter(files, Environment::from_process(), "."),
@@ -45,8 +46,8 @@ struct PosixPlatform::Parts {
   PosixProcessRunner programs;
 };
 
-PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv)
-    : parts_(std::make_unique<Parts>(mode, argc, argv)) {}
+PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, bool ctrl_c_recorded)
+    : parts_(std::make_unique<Parts>(mode, argc, argv, ctrl_c_recorded)) {}
 PosixPlatform::~PosixPlatform() = default;
 
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }

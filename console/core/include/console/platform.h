@@ -21,14 +21,17 @@ namespace con {
 
 // One key as the console reads it. `code` is the character code for ordinary
 // keys (Enter 13, Backspace 8, Escape 27); the Left arrow has a kind of its
-// own; other special keys carry code 0.
+// own; other special keys carry code 0. A terminal that records Ctrl-C
+// instead of ending the program (the batch runner's) reads it as an
+// interrupt.
 struct Key {
-  enum class Kind { character, left_arrow };
+  enum class Kind { character, left_arrow, interrupt };
   Kind kind = Kind::character;
   std::uint8_t code = 0;
 
   static Key character(std::uint8_t c) { return Key{Kind::character, c}; }
   static Key left() { return Key{Kind::left_arrow, 0}; }
+  static Key interrupt() { return Key{Kind::interrupt, 0}; }
   friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -75,6 +78,27 @@ class Terminal {
     timed_out = false;
     return read_key();
   }
+
+  // The batch runner's calls; a terminal without them keeps its one display.
+  //
+  // Starts over with another display policy (the runner's first clear takes
+  // the whole screen; after a program it goes on at the terminal's cursor):
+  // see Renderer::switch_display. `column` is where a line-oriented display
+  // finds the cursor on its bottom row, 0 when not known.
+  virtual void switch_display(DisplayMode mode, int column) {
+    (void)mode;
+    (void)column;
+  }
+  // Line-oriented: grey and black sent as the terminal's own colours or as
+  // real ones (Renderer::set_pc_defaults_as_terminal_defaults).
+  virtual void set_pc_defaults_as_terminal_defaults(bool on) { (void)on; }
+  // Where the terminal's cursor stands (row and column from 1), from a cursor
+  // position report; nullopt when none comes within a short time. Keys that
+  // arrive meanwhile stay queued, in order.
+  virtual std::optional<Cursor> query_cursor_position() { return std::nullopt; }
+  // Whether a Ctrl-C came (and is now taken) since the last key read or this
+  // call; a terminal that lets Ctrl-C end the program never has one.
+  virtual bool take_interrupt() { return false; }
 };
 
 // ---- Clock ------------------------------------------------------------------

@@ -12,7 +12,9 @@ namespace con {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform(DisplayMode mode, int argc, char** argv);
+  // `ctrl_c_recorded`: Ctrl-C is read as an interrupt instead of ending the
+  // program (the batch runner's choice).
+  PosixPlatform(DisplayMode mode, int argc, char** argv, bool ctrl_c_recorded = false);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
