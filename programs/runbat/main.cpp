@@ -127,8 +127,10 @@ int main(int argc, char** argv) {
   };
 
   try {
-    const auto mode = con::DisplayMode::inline_lines();
-    con::PosixPlatform platform(mode, argc, argv);
+    // At the terminal's cursor until the first clear; Ctrl-C asks whether to
+    // terminate the batch job instead of ending runbat.
+    const auto mode = runbat::ConsoleScreen::lines();
+    con::PosixPlatform platform(mode, argc, argv, true);
     con::Console console(platform, mode);
     runbat::ConsoleScreen screen(console, platform);
     runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};

@@ -108,6 +108,11 @@ DosOutputEffects Console::write_dos_output(std::string_view bytes) {
   });
 }
 
+void Console::start_over_at(Cursor cursor) {
+  model_.fill(Cell{});
+  cursor_ = cursor;
+}
+
 // ---- Screen state --------------------------------------------------------------------
 
 void Console::clear_screen() {

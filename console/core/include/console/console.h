@@ -50,6 +50,10 @@ class Console {
   // rules and ANSI.SYS sequences (ansi_sys.h), BEL a beep, scrolling by the
   // display mode's rule.
   DosOutputEffects write_dos_output(std::string_view bytes);
+  // Someone else drew on the terminal (a program the batch runner started):
+  // the model starts over blank in the start colours, the cursor at
+  // `cursor`; the colour for new text is kept.
+  void start_over_at(Cursor cursor);
 
   // ---- Keyboard, time, random numbers, shell --------------------------------------
   std::string read_line();
