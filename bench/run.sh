@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 mapfile -t programs < <(grep -v "^#" programs/programs.txt)
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
-  bytes_vs_ncurses ncurses_replay pty_bench first_screen rusage_exec >/dev/null
+  bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec colour_error terminfo_bench >/dev/null
 bin=$(cd "$build/bin" && pwd)
 export EPISODES_BIN=$bin
 tmp=$(mktemp -d)
@@ -39,6 +39,18 @@ for colours in 16 256; do
     }' "$tmp/bytes"
   echo
 done
+
+echo "== Colour error of the 16 PC colours against VGA, as each colour depth sends them"
+echo "(RGB: distance in 0-255 units; dE: CIE76, about 2.3 just noticeable; 16 colours shown in xterm's default palette)"
+"$bin/colour_error"
+echo
+
+echo "== Learning the terminal at start: settings and the terminfo entry (xterm-256color)"
+"$bin/terminfo_bench" xterm-256color 200 | awk '
+  $2 == "first_us" { first = $3 } $2 == "median_us" { median = $3 } $2 == "found" { found = $3 }
+  END { printf "first read in a process %.1f us, later reads (median of 200) %.1f us%s\n", first, median,
+        found ? "" : " (no entry on this machine: the known list)" }'
+echo
 
 "$bin/pty_bench" startup "$runs" >"$tmp/pty"
 "$bin/pty_bench" cpu 3 10 >>"$tmp/pty"
@@ -69,3 +81,15 @@ printf "whole scripted duel (faketime x%s, ended: %s): wall %.2f s (%.0f s of du
 printf "  CPU/wall %s, CPU/duel time %s\n" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v w="${f[duel_wall_s]}" 'BEGIN { print w * 1000 }')")" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v g="$game" 'BEGIN { print g * 1000 }')")"
+echo
+
+"$bin/typed_line_bench" 100 3 >"$tmp/typed"
+declare -A t
+while read -r _ name value; do t[$name]=$value; done <"$tmp/typed"
+echo "== CPU time of one typed line of ${t[typed_kb]} kB (the run less the same run with a short line; median of 3)"
+printf "%-10s %12s %12s %9s %12s\n" source "line (s)" "goal (s)" ratio "whole run (s)"
+for source in terminal:0.1 file:0.1 pipe:0.3; do
+  name=${source%%:*} goal=${source#*:}
+  printf "%-10s %12.3f %12.1f %9s %12.3f\n" "$name" "${t[typed_${name}_line_s]}" "$goal" \
+    "$(ratio "${t[typed_${name}_line_s]}" "$goal")" "${t[typed_${name}_run_s]}"
+done

@@ -61,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::int64_t ticks_per_day = con::tick_index(std::chrono::hours(24));
   platform.virtual_clock().time_of_day_at_start = con::Ticks(time_of_day % ticks_per_day);
   for (size_t i = 5; i < size; ++i) {
-    platform.keys().press(data[i] == 255 ? con::Key::left() : con::Key::character(data[i]));
+    // Typed as a script types them: CR is Enter, BS Backspace, ESC Escape.
+    if (data[i] == 255) {
+      platform.keys().press(con::Key::left());
+    } else {
+      platform.keys().type(std::string_view(reinterpret_cast<const char*>(data + i), 1));
+    }
   }
   con::Console console(platform, episode.mode);
 

@@ -155,12 +155,12 @@ void type_line(Input& in, EmulatedTerminal& terminal) {
   const int keys = in.below(24);
   for (int i = 0; i < keys; ++i) {
     switch (in.below(6)) {
-      case 0: terminal.keys.push_back(con::Key::character(8)); break;  // Backspace
+      case 0: terminal.keys.push_back(con::Key::backspace()); break;
       case 1: terminal.keys.push_back(con::Key::left()); break;
       default: terminal.keys.push_back(con::Key::character(in.byte())); break;
     }
   }
-  terminal.keys.push_back(con::Key::character(13));
+  terminal.keys.push_back(con::Key::enter());
 }
 
 void run_operations(Input& in, con::Console& console, EmulatedTerminal& terminal) {

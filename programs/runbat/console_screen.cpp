@@ -4,6 +4,24 @@
 
 namespace runbat {
 
+namespace {
+
+// The code DOS reads for a key: the editing keys have theirs, the Left arrow
+// none (an extended key).
+std::uint8_t dos_code(const con::Key& key) {
+  switch (key.kind) {
+    case con::Key::Kind::enter: return 13;
+    case con::Key::Kind::backspace: return 8;
+    case con::Key::Kind::escape: return 27;
+    case con::Key::Kind::left_arrow: return 0;
+    case con::Key::Kind::character:
+    case con::Key::Kind::interrupt: break;
+  }
+  return key.code;
+}
+
+}  // namespace
+
 void ConsoleScreen::present() { platform_.terminal().present(console_.screen(), console_.cursor()); }
 
 // ---- Output ----
@@ -40,12 +58,8 @@ KeyRead ConsoleScreen::read_key(std::optional<con::Nanoseconds> deadline) {
   const std::optional<con::Key> key = deadline ? terminal.read_key_until(*deadline, timed_out) : terminal.read_key();
   if (timed_out) return KeyRead::of(KeyRead::Kind::timed_out);
   if (!key) return KeyRead::of(KeyRead::Kind::ended);
-  switch (key->kind) {
-    case con::Key::Kind::interrupt: return KeyRead::of(KeyRead::Kind::interrupted);
-    case con::Key::Kind::left_arrow: return KeyRead::key(0);
-    case con::Key::Kind::character: break;
-  }
-  return KeyRead::key(key->code);
+  if (key->kind == con::Key::Kind::interrupt) return KeyRead::of(KeyRead::Kind::interrupted);
+  return KeyRead::key(dos_code(*key));
 }
 
 // ---- Programs ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/posix/platform.h"
+#include "console/posix/terminal_capabilities.h"
 #include "runbat/console_screen.h"
 #include "runbat/interpreter.h"
 
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     // At the terminal's cursor until the first clear; Ctrl-C asks whether to
     // terminate the batch job instead of ending runbat.
     const auto mode = runbat::ConsoleScreen::lines();
-    con::PosixPlatform platform(mode, argc, argv, true);
+    const con::StartFacts facts = con::learn_at_start();
+    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), true);
     con::Console console(platform, mode);
     runbat::ConsoleScreen screen(console, platform);
     runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};

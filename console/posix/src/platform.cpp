@@ -1,7 +1,5 @@
 #include "console/posix/platform.h"
 
-#include <cstdlib>
-
 #include "console/posix/clock.h"
 #include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
@@ -26,13 +24,12 @@ std::string joined_arguments(int argc, char** argv) {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts(DisplayMode mode, int argc, char** argv, bool ctrl_c_recorded)
-      : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); }),
-                 0, 1, ctrl_c_recorded ? CtrlC::recorded : CtrlC::ends_program),
+  Parts(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style, bool ctrl_c_recorded)
+      : terminal(mode, style, 0, 1, ctrl_c_recorded ? CtrlC::recorded : CtrlC::ends_program),
         clock(terminal),
         files("."),
         interpreter(files, Environment::from_process(), "."),
-        tones(make_tone_output([this] { terminal.ring_bell(); })),
+        tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)),
         folders("."),
         programs(".") {}
@@ -46,8 +43,9 @@ struct PosixPlatform::Parts {
   PosixProcessRunner programs;
 };
 
-PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, bool ctrl_c_recorded)
-    : parts_(std::make_unique<Parts>(mode, argc, argv, ctrl_c_recorded)) {}
+PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style,
+                             bool ctrl_c_recorded)
+    : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style, ctrl_c_recorded)) {}
 PosixPlatform::~PosixPlatform() = default;
 
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }

@@ -101,7 +101,21 @@ bool ScriptedTerminal::take_interrupt() {
 }
 
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
-  for (char c : text) press(Key::character(static_cast<std::uint8_t>(c)), at);
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        press(Key::enter(), at);
+        break;
+      case '\b':
+        press(Key::backspace(), at);
+        break;
+      case '\x1b':
+        press(Key::escape(), at);
+        break;
+      default:
+        press(Key::character(static_cast<std::uint8_t>(c)), at);
+    }
+  }
 }
 
 void ScriptedTerminal::press(Key key, std::optional<Nanoseconds> at) {

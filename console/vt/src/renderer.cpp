@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string_view>
 
 #include "console/vt/cp437.h"
 #include "console/vt/palette.h"
+#include "console/vt/plain_lines.h"
 
 namespace con {
 
@@ -24,6 +24,8 @@ namespace con {
 //   LF                one line down; at the bottom of the scroll region (full
 //                     screen) or of the terminal (line-oriented) it scrolls.
 //                     Full screen, also a move down inside the region
+//   ESC [ 8 ; r ; c t asks the window for r rows and c columns: sent once, with
+//                     the size message, when a full screen has too few rows
 //   ESC [ n b         REP, the last glyph n more times (terminals that have it)
 //   ESC [ K           EL, erase to the end of the row in the current background
 //                     (full screen, terminals with background-colour erase)
@@ -66,47 +68,7 @@ std::string csi_sequence(int n, char final_byte) {
   return s;
 }
 
-// Terminal families known to carry out REP; elsewhere (the Linux console,
-// screen) every cell is written out.
-bool repeats_glyphs(std::string_view term) {
-  for (std::string_view family : {"xterm", "tmux", "alacritty", "foot", "kitty", "wezterm", "vte", "gnome"}) {
-    if (term.substr(0, family.size()) == family) return true;
-  }
-  return false;
-}
-
-bool mentions_utf8(std::string_view locale) {
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
 }  // namespace
-
-// ---- Style ----
-
-RenderStyle RenderStyle::from_environment(const std::function<const char*(const char*)>& getenv_fn) {
-  RenderStyle style;
-  std::string_view locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = getenv_fn(name);
-    if (value && *value) {
-      locale = value;
-      break;
-    }
-  }
-  style.utf8 = mentions_utf8(locale);
-  const char* colorterm = getenv_fn("COLORTERM");
-  const std::string_view ct = colorterm ? colorterm : "";
-  if (ct == "truecolor" || ct == "24bit") style.colours = ColourDepth::truecolor;
-  const char* term = getenv_fn("TERM");
-  style.repeat = repeats_glyphs(term ? term : "");
-  const char* blink = getenv_fn("EPISODES_BLINK");
-  const std::string_view b = blink ? blink : "";
-  if (b == "drawn") style.blink = BlinkStyle::drawn;
-  if (b == "off") style.blink = BlinkStyle::off;
-  return style;
-}
 
 namespace vt {
 namespace {
@@ -208,6 +170,7 @@ class Display {
   virtual void set_pc_defaults_as_terminal_defaults(bool on) = 0;
   virtual void render(const ScreenModel& model, Cursor cursor, std::string& out) = 0;
   virtual void release(Cursor cursor, std::string& out) = 0;
+  virtual bool shows_size_message() const { return false; }
 
   void set_blink_phase(bool visible) { blink_visible_ = visible; }
   bool blink_phase() const { return blink_visible_; }
@@ -434,6 +397,7 @@ class FullScreen final : public Display {
     request_repaint();
   }
   void request_repaint() override { repaint_pending_ = true; }
+  bool shows_size_message() const override { return !fits(); }
   void forget_terminal_state() override {
     taken_ = false;
     pen_.reset();
@@ -611,7 +575,9 @@ class FullScreen final : public Display {
       std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
       if (relative.size() < best.size()) best = std::move(relative);
       if (row > at_row_ && row <= region_bottom()) {
-        std::string feeds = "\r" + std::string(static_cast<size_t>(row - at_row_), '\n') + horizontal_move(1, column);
+        std::string feeds(1, '\r');
+        feeds.append(static_cast<size_t>(row - at_row_), '\n');
+        feeds += horizontal_move(1, column);
         if (feeds.size() < best.size()) best = std::move(feeds);
       }
     }
@@ -636,6 +602,7 @@ class FullScreen final : public Display {
     out += cursor_shown;
     out += region_reset;
     out += erase_display;
+    request_window_size(out);
     // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
     const std::string text = Renderer::size_message(mode_.rows_needed, rows_, columns_);
     size_t line_length = 0;
@@ -662,6 +629,19 @@ class FullScreen final : public Display {
     scrolls_shown_ = model.scroll_count();
   }
 
+  // Many terminals take the window to the size asked for; where one does
+  // not, the size message stands. A wide window is never narrowed.
+  void request_window_size(std::string& out) {
+    if (window_size_requested_ || rows_ >= mode_.rows_needed) return;
+    out += csi;
+    out += "8;";
+    append_number(mode_.rows_needed, out);
+    out += ';';
+    append_number(std::max(screen_columns, columns_), out);
+    out += 't';
+    window_size_requested_ = true;
+  }
+
   DisplayMode mode_;
   int rows_ = screen_rows;
   int columns_ = screen_columns;
@@ -669,6 +649,7 @@ class FullScreen final : public Display {
   bool scrolls_synced_ = false;  // scrolls_shown_ holds the model's count
   bool repaint_pending_ = true;  // clear and draw every cell
   bool showing_message_ = false;
+  bool window_size_requested_ = false;  // once per program
 };
 
 // ---- Line-oriented: writes at the terminal's cursor ----
@@ -809,6 +790,31 @@ class LineOriented final : public Display {
   bool pc_defaults_as_terminal_ = true;
 };
 
+// ---- Plain text: a terminal that cannot place the cursor ----
+
+// Only for a line-oriented program (a full-screen one refuses such a
+// terminal): its text alone, never an escape sequence, so nothing is taken
+// or given back.
+class PlainText final : public Display {
+ public:
+  explicit PlainText(const RenderStyle& style) : Display(encoders_for(style)), lines_(style.utf8) {}
+
+  void set_terminal_size(int, int) override {}
+  void request_repaint() override {}
+  void forget_terminal_state() override {}
+  void set_pc_defaults_as_terminal_defaults(bool) override {}
+  void render(const ScreenModel& model, Cursor cursor, std::string& out) override { lines_.render(model, cursor, out); }
+  void release(Cursor, std::string&) override {}
+
+ private:
+  // The cell-by-cell drawing of the other displays is never used here.
+  Pen pen_for(std::uint8_t) const override { return Pen{}; }
+  void move_to(int, int, std::string&) override {}
+  int erase_run(const ScreenModel&, int, int, std::string&) override { return 0; }
+
+  PlainLines lines_;
+};
+
 }  // namespace
 }  // namespace vt
 
@@ -817,6 +823,7 @@ class LineOriented final : public Display {
 namespace {
 std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
                                           std::uint64_t scrolls_seen = 0) {
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return std::make_unique<vt::PlainText>(style);
   if (mode.kind == DisplayMode::Kind::inline_lines)
     return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
   return std::make_unique<vt::FullScreen>(mode, style);
@@ -829,6 +836,7 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int column) {
+  if (style_.plain_text) return;  // a terminal that cannot place the cursor stays plain text
   const bool blink_visible = display_->blink_phase();
   display_ = make_display(mode, style_, column, scrolls_seen);
   display_->set_blink_phase(blink_visible);
@@ -854,15 +862,30 @@ void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out)
   display_->render(model, cursor, out);
 }
 void Renderer::release(Cursor cursor, std::string& out) { display_->release(cursor, out); }
+bool Renderer::shows_size_message() const { return display_->shows_size_message(); }
 
-std::string Renderer::emergency_reset(DisplayMode mode) {
+std::string Renderer::emergency_reset(DisplayMode mode, const RenderStyle& style) {
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return {};
   return mode.kind == DisplayMode::Kind::inline_lines ? vt::LineOriented::emergency_reset()
                                                       : vt::FullScreen::emergency_reset();
 }
 
+namespace {
+
+std::string count_of(int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
 std::string Renderer::size_message(int rows_needed, int rows, int columns) {
-  return "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
-         std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
+  std::string text = "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
+                     std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" +
+                     std::to_string(rows) + ". The game goes on once the window is ";
+  const int more_rows = rows_needed - rows;
+  const int more_columns = screen_columns - columns;
+  if (more_rows > 0) text += count_of(more_rows, "row") + " taller";
+  if (more_rows > 0 && more_columns > 0) text += " and ";
+  if (more_columns > 0) text += count_of(more_columns, "column") + " wider";
+  return text + ".";
 }
 
 }  // namespace con

@@ -306,46 +306,6 @@ TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksI
   EXPECT_EQ(plain.frame(filled(green)).find("b"), std::string::npos);
 }
 
-TEST(Renderer, RepeatFollowsTheTerminalFamily) {
-  const struct {
-    const char* term;
-    bool repeat;
-  } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"alacritty", true}, {"foot", true},
-               {"linux", false},         {"screen", false},       {"dumb", false},      {nullptr, false}};
-  for (const auto& c : cases) {
-    const auto style = RenderStyle::from_environment(
-        [&](const char* name) -> const char* { return std::string_view(name) == "TERM" ? c.term : nullptr; });
-    EXPECT_EQ(style.repeat, c.repeat) << (c.term ? c.term : "(unset)");
-  }
-}
-
-TEST(Renderer, StyleFollowsLocaleAndColorterm) {
-  const struct {
-    std::map<std::string, std::string> env;
-    bool utf8, truecolor;  // true colour, else the 16 ANSI colours
-    BlinkStyle blink = BlinkStyle::native;
-  } cases[] = {
-      {{{"LANG", "en_GB.UTF-8"}}, true, false},
-      {{{"LANG", "C.utf8"}, {"COLORTERM", "truecolor"}}, true, true},
-      {{{"LC_ALL", "C"}, {"LANG", "en_GB.UTF-8"}, {"COLORTERM", "24bit"}}, false, true},
-      {{{"LC_CTYPE", "de_DE.ISO-8859-1"}}, false, false},
-      {{}, false, false},
-      {{{"LANG", "C.UTF-8"}, {"EPISODES_BLINK", "drawn"}}, true, false, BlinkStyle::drawn},
-      {{{"EPISODES_BLINK", "off"}}, false, false, BlinkStyle::off},
-      {{{"EPISODES_BLINK", "native"}}, false, false, BlinkStyle::native},
-      {{{"EPISODES_BLINK", "Drawn please"}}, false, false, BlinkStyle::native},
-  };
-  for (const auto& c : cases) {
-    const auto style = RenderStyle::from_environment([&](const char* name) -> const char* {
-      auto it = c.env.find(name);
-      return it == c.env.end() ? nullptr : it->second.c_str();
-    });
-    EXPECT_EQ(style.utf8, c.utf8);
-    EXPECT_EQ(style.colours, c.truecolor ? ColourDepth::truecolor : ColourDepth::ansi16);
-    EXPECT_EQ(style.blink, c.blink);
-  }
-}
-
 TEST(Renderer, AsciiStandInsOutsideUtf8) {
   Frames f(DisplayMode::full_screen(24), ascii_style());
   ScreenModel model = filled(green);
@@ -391,7 +351,48 @@ TEST(Renderer, SizeMessageWrapsAtWordsOnANarrowTerminal) {
     joined.append(text, start, end - start);
     start = end + 2;
   }
-  EXPECT_EQ(joined, "This episode needs a terminal of at least 80x25; this one is 30x20.");
+  EXPECT_EQ(joined,
+            "This episode needs a terminal of at least 80x25; this one is 30x20. The game goes on once the window "
+            "is 5 rows taller and 50 columns wider.");
+}
+
+TEST(Renderer, SizeMessageSaysWhatIsMissing) {
+  EXPECT_EQ(Renderer::size_message(25, 24, 80),
+            "This episode needs a terminal of at least 80x25; this one is 80x24. The game goes on once the window "
+            "is 1 row taller.");
+  EXPECT_EQ(Renderer::size_message(24, 30, 79),
+            "This episode needs a terminal of at least 80x24; this one is 79x30. The game goes on once the window "
+            "is 1 column wider.");
+}
+
+// The window is asked for the rows the program needs, once, and never made
+// narrower; too few columns alone ask nothing.
+TEST(Renderer, TooFewRowsAskTheWindowOnceForTheRowsNeeded) {
+  const struct {
+    int rows_needed, rows, columns;
+    const char* request;  // nullptr: none
+  } cases[] = {
+      {25, 24, 80, "\x1b[8;25;80t"},
+      {25, 24, 132, "\x1b[8;25;132t"},
+      {24, 20, 70, "\x1b[8;24;80t"},
+      {24, 30, 79, nullptr},
+  };
+  for (const auto& c : cases) {
+    Frames f(DisplayMode::full_screen(c.rows_needed), {}, c.rows, c.columns);
+    const std::string first = f.frame(filled(green));
+    const size_t at = first.find("\x1b[8;");
+    if (c.request) {
+      EXPECT_EQ(first.substr(at, std::string(c.request).size()), c.request) << c.rows << "x" << c.columns;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << first;
+    }
+    // Unanswered, a resize that is still too small shows the message again
+    // without asking again.
+    f.renderer.set_terminal_size(c.rows - 1, c.columns);
+    const std::string again = f.frame(filled(green));
+    EXPECT_NE(again.find("This episode needs"), std::string::npos);
+    EXPECT_EQ(again.find("\x1b[8;"), std::string::npos) << again;
+  }
 }
 
 TEST(Renderer, ResizeAndRequestRepaintFromTheModel) {
@@ -422,9 +423,9 @@ TEST(Renderer, ReleaseResetsModesAndLeavesTheCursorAtTheConsoleCursor) {
 }
 
 TEST(Renderer, EmergencyResetAbortsAnySequenceFirst) {
-  const std::string full = Renderer::emergency_reset(DisplayMode::full_screen(24));
+  const std::string full = Renderer::emergency_reset(DisplayMode::full_screen(24), {});
   EXPECT_EQ(full, "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h");
-  EXPECT_EQ(Renderer::emergency_reset(DisplayMode::inline_lines()), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
+  EXPECT_EQ(Renderer::emergency_reset(DisplayMode::inline_lines(), {}), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 // ---- Inline ----

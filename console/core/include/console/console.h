@@ -99,6 +99,7 @@ class Console {
   EchoOutcome run_command(std::string_view command, Place place);
   void step_back();                        // read_line's erase of one cell
   std::string read_typed_line();           // read_line's keys up to Enter, echoed
+  bool edit_typed_line(std::string& typed, Key key);  // one key's edit; false when nothing changed
   // Music (with the file services): the end waits for background music, a
   // shell command and the end stop it.
   void wait_for_music_to_end();

@@ -19,17 +19,21 @@ namespace con {
 
 // ---- Terminal ---------------------------------------------------------------
 
-// One key as the console reads it. `code` is the character code for ordinary
-// keys (Enter 13, Backspace 8, Escape 27); the Left arrow has a kind of its
-// own; other special keys carry code 0. A terminal that records Ctrl-C
-// instead of ending the program (the batch runner's) reads it as an
-// interrupt.
+// One key as the console reads it: an editing key, or a character with its
+// code page 437 code. The two stay apart, so that a typed glyph whose code is
+// also an editing key's (13, 27, 8) is still just a character. Special keys
+// without a character (other arrows, function keys) are the character 0. A
+// terminal that records Ctrl-C instead of ending the program (the batch
+// runner's) reads it as an interrupt.
 struct Key {
-  enum class Kind { character, left_arrow, interrupt };
+  enum class Kind { character, enter, backspace, escape, left_arrow, interrupt };
   Kind kind = Kind::character;
-  std::uint8_t code = 0;
+  std::uint8_t code = 0;  // the character's code; 0 for the editing keys
 
   static Key character(std::uint8_t c) { return Key{Kind::character, c}; }
+  static Key enter() { return Key{Kind::enter, 0}; }
+  static Key backspace() { return Key{Kind::backspace, 0}; }
+  static Key escape() { return Key{Kind::escape, 0}; }
   static Key left() { return Key{Kind::left_arrow, 0}; }
   static Key interrupt() { return Key{Kind::interrupt, 0}; }
   friend bool operator==(const Key&, const Key&) = default;

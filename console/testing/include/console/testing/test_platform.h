@@ -82,8 +82,8 @@ class ScriptedTerminal final : public Terminal {
   // A Ctrl-C (Key::interrupt) typed by now is taken.
   bool take_interrupt() override;
 
-  // Keys typed at virtual time `at` (default: at once). Text bytes become
-  // character keys; "\r" is Enter.
+  // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
+  // Backspace and "\x1b" Escape; every other byte is a character key.
   void type(std::string_view text, std::optional<Nanoseconds> at = std::nullopt);
   void press(Key key, std::optional<Nanoseconds> at = std::nullopt);
   size_t keys_left() const { return keys_.size(); }

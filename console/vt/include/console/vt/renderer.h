@@ -4,25 +4,18 @@
 // real scrolls. The terminal object writes the bytes and feeds it the size.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/platform.h"
 #include "console/screen.h"
+#include "console/settings.h"
 
 namespace con {
 
-// How blinking cells are shown: by the terminal (SGR 5), drawn by the
-// program itself for terminals that ignore SGR 5, or steady.
-enum class BlinkStyle { native, drawn, off };
-
-// How the 16 PC colours are sent: as the 16 ANSI colours (which the
-// terminal's theme decides), as the nearest entries of the fixed part of the
-// 256-colour palette, or as the exact VGA values.
-enum class ColourDepth { ansi16, palette256, truecolor };
-
-// What this terminal can be sent. The renderer picks its encoders from it once.
+// What this terminal can be sent: the user's settings and what the
+// terminal's entry says, decided once by the machine. The renderer picks its
+// encoders from it once.
 struct RenderStyle {
   using ColourDepth = con::ColourDepth;
 
@@ -35,14 +28,13 @@ struct RenderStyle {
   // Background-colour erase: erasing and scrolling fill with the current
   // background, so blanks can be erased instead of written.
   bool bce = false;
-
-  // From LC_ALL / LC_CTYPE / LANG, COLORTERM, TERM and EPISODES_BLINK, as
-  // `getenv` gives them.
-  static RenderStyle from_environment(const std::function<const char*(const char*)>& getenv_fn);
+  // The terminal cannot place the cursor (TERM=dumb): a line-oriented
+  // program writes its text alone, without any escape sequence.
+  bool plain_text = false;
 };
 
 namespace vt {
-class Display;  // one display policy: full screen or line-oriented
+class Display;  // one display policy: full screen, line-oriented or plain text
 }
 
 class Renderer {
@@ -62,6 +54,9 @@ class Renderer {
 
   // The terminal's size in cells. A full-screen display repaints on a change.
   void set_terminal_size(int rows, int columns);
+  // Whether frames show the size message: the terminal is too small for a
+  // full screen.
+  bool shows_size_message() const;
   // Forgets what the terminal shows, so the next frame is drawn whole.
   void request_repaint();
   // Someone else wrote to the terminal (a command): colours, modes and, on a
@@ -92,7 +87,7 @@ class Renderer {
   void release(Cursor cursor, std::string& out);
 
   // The reset a fatal-signal handler writes, computed before any signal.
-  static std::string emergency_reset(DisplayMode mode);
+  static std::string emergency_reset(DisplayMode mode, const RenderStyle& style);
   // The plain message shown on a terminal too small for a full screen.
   static std::string size_message(int rows_needed, int rows, int columns);
 
