@@ -64,9 +64,7 @@ TEST(RunbatEndToEnd, AfterAnEpisodeTheBatchGoesOnWhereItLeftTheCursor) {
               "COUNTDOWN 10\r\n"
               "ECHO after\r\n");
   e2e::SessionOptions options = batch_options(folder, "CLOCK.BAT");
-  options.environment["DIEH"] = "5";
-  options.environment["DIEM"] = "5";
-  options.environment["SND"] = "0";
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "5"}, {"DIEM", "5"}, {"SND", "0"}};
   options.clock_speed = 10;
   e2e::PtySession s(e2e::episode_binary("runbat"), options);
   ASSERT_EQ(s.wait_for_exit(20s), 0) << s.screen_text();
