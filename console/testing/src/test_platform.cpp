@@ -62,6 +62,13 @@ std::optional<Key> ScriptedTerminal::read_key_until(Nanoseconds deadline, bool& 
   return read_key();
 }
 
+bool ScriptedTerminal::take_interrupt() {
+  if (keys_.empty() || keys_.front().second.kind != Key::Kind::interrupt || keys_.front().first > clock_.now())
+    return false;
+  keys_.pop_front();
+  return true;
+}
+
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
   for (char c : text) {
     switch (c) {

@@ -62,6 +62,15 @@ class ScriptedTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
+  void switch_display(DisplayMode mode, int column) override { display_switches.push_back({mode, column}); }
+  void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal = on; }
+  // Answers with `cursor_report`, as the test says.
+  std::optional<Cursor> query_cursor_position() override {
+    ++cursor_queries;
+    return cursor_report;
+  }
+  // A Ctrl-C (Key::interrupt) typed by now is taken.
+  bool take_interrupt() override;
 
   // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
   // Backspace and "\x1b" Escape; every other byte is a character key.
@@ -75,6 +84,14 @@ class ScriptedTerminal final : public Terminal {
   int presents = 0;
   int suspends = 0;
   int resumes = 0;
+  struct DisplaySwitch {
+    DisplayMode mode;
+    int column;
+  };
+  std::vector<DisplaySwitch> display_switches;
+  bool pc_defaults_as_terminal = true;
+  std::optional<Cursor> cursor_report;
+  int cursor_queries = 0;
   // Optional observer of every present (a benchmark feeds a real renderer).
   std::function<void(const ScreenModel&, Cursor)> on_present;
 
