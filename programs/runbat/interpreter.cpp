@@ -255,6 +255,11 @@ RunEnd Interpreter::run_frames() {
     while (!frames_.empty()) {
       if (settings_.most_steps && ++steps > *settings_.most_steps) break;
       try {
+        if (machine_.screen.interrupted()) {
+          machine_.screen.write("^C\r\n");
+          ask_terminate();
+          continue;
+        }
         run_next_step();
       } catch (const CommandAbandoned&) {
       }

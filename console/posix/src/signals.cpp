@@ -132,7 +132,7 @@ void install(int sig, void (*handler)(int), int flags, bool keep_ignored) {
 
 // ---- Handlers ----
 
-Handlers::Handlers(int record_fd, int out_fd) {
+Handlers::Handlers(int record_fd, int out_fd, Interrupt interrupt) {
   if (state.installed) throw std::logic_error("signal handlers installed twice");
   state.record_fd = record_fd;
   state.out_fd = out_fd;
@@ -140,7 +140,10 @@ Handlers::Handlers(int record_fd, int out_fd) {
   for (int sig : recorded_signals) install(sig, record_signal, SA_RESTART, true);
   // SA_RESTART: a request held for a frame or a command lets the interrupted
   // call go on as if nothing had come.
-  for_each_ending_signal([](int sig, Kind kind) { install(sig, on_ending_signal, SA_RESTART, kind == Kind::request); });
+  for_each_ending_signal([&](int sig, Kind kind) {
+    const bool recorded = sig == SIGINT && interrupt == Interrupt::recorded;
+    install(sig, recorded ? record_signal : on_ending_signal, SA_RESTART, kind == Kind::request);
+  });
   install(SIGXFSZ, SIG_IGN, 0, false);
 }
 
@@ -162,8 +165,12 @@ Handlers::~Handlers() {
 
 void Handlers::set_reset(std::string_view bytes) {
   if (bytes.size() > state.reset.size()) throw std::length_error("terminal reset longer than its buffer");
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   std::memcpy(state.reset.data(), bytes.data(), bytes.size());
   state.reset_length = bytes.size();
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Handlers::set_saved_modes(int tty_fd, const termios& modes) {

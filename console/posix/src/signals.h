@@ -51,19 +51,24 @@ inline constexpr EndingSignal ending_signals[] = {
 // The bytes an ending handler writes; computed before any signal can come.
 inline constexpr size_t reset_capacity = 64;
 
+// What SIGINT (Ctrl-C) is: an ending request, or (for the batch runner,
+// which reads it as a key) recorded on the pipe like a resize.
+enum class Interrupt { ends_program, recorded };
+
 // Installs the handlers for its lifetime; one at a time. A request signal
 // the program was started with ignored (under `nohup`, say) stays ignored;
 // a crash signal is always handled.
 class Handlers {
  public:
   // `record_fd`: the self-pipe's write end; `out_fd`: where the reset goes.
-  Handlers(int record_fd, int out_fd);
+  Handlers(int record_fd, int out_fd, Interrupt interrupt = Interrupt::ends_program);
   ~Handlers();
   Handlers(const Handlers&) = delete;
   Handlers& operator=(const Handlers&) = delete;
 
-  // The reset written when an ending signal finds the terminal owned;
-  // throws std::length_error past reset_capacity.
+  // The reset written when an ending signal finds the terminal owned (no
+  // handler runs while it changes); throws std::length_error past
+  // reset_capacity.
   void set_reset(std::string_view bytes);
   // The terminal whose modes an ending signal restores, and those modes.
   void set_saved_modes(int tty_fd, const termios& modes);

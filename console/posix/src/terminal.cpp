@@ -17,6 +17,7 @@
 #include "signals.h"
 
 #include "console/posix/files.h"
+#include "console/vt/cursor_report.h"
 
 namespace con {
 
@@ -84,13 +85,15 @@ PosixTerminal::SignalPipe::~SignalPipe() {
   close(write_end);
 }
 
-PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd)
-    : mode_(mode), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd) {
+PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd, CtrlC ctrl_c)
+    : mode_(mode), style_(style), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd), ctrl_c_(ctrl_c) {
   in_is_tty_ = isatty(in_fd_) == 1;
   out_is_tty_ = isatty(out_fd_) == 1;
   classify_input();
-  handlers_ = std::make_unique<signals::Handlers>(signal_pipe_.write_end, out_fd_);
-  handlers_->set_reset(Renderer::emergency_reset(mode_, style));
+  handlers_ = std::make_unique<signals::Handlers>(
+      signal_pipe_.write_end, out_fd_,
+      ctrl_c_ == CtrlC::recorded ? signals::Interrupt::recorded : signals::Interrupt::ends_program);
+  prepare_emergency_reset();
   if (in_is_tty_ && tcgetattr(in_fd_, &saved_modes_) == 0) handlers_->set_saved_modes(in_fd_, saved_modes_);
   update_size();
   take();
@@ -117,6 +120,9 @@ void PosixTerminal::give_back() {
   leave_raw_mode();
   taken_ = false;
 }
+
+// The bytes an ending signal's handler writes, for the display in use.
+void PosixTerminal::prepare_emergency_reset() { handlers_->set_reset(Renderer::emergency_reset(mode_, style_)); }
 
 // The handlers are told first on the way in and last on the way out, so a
 // signal while the modes change still finds them to restore.
@@ -222,6 +228,54 @@ void PosixTerminal::resume_after_command() {
   if (shown_) present(*shown_, shown_cursor_);
 }
 
+// ---- The batch runner's display switch and cursor query ----
+
+void PosixTerminal::switch_display(DisplayMode mode, int column) {
+  mode_ = mode;
+  renderer_.switch_display(mode, shown_ ? shown_->scroll_count() : 0, column);
+  prepare_emergency_reset();
+}
+
+void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.set_pc_defaults_as_terminal_defaults(on); }
+
+// Asked only of a terminal on both sides; the bytes read while waiting for
+// the answer are keys, queued in order once the report is taken out.
+std::optional<Cursor> PosixTerminal::query_cursor_position() {
+  if (!in_is_tty_ || isatty(out_fd_) != 1 || suspended_ || released_ || input_ended_) return std::nullopt;
+  write_all(std::string(vt::cursor_position_request));
+  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
+  std::string bytes;
+  std::optional<Cursor> answer;
+  bool ended = false;
+  while (!answer && !ended && monotonic_now() < deadline) {
+    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {in_fd_, POLLIN, 0}};
+    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
+    if (fds[0].revents & POLLIN) handle_signals();
+    if (!fds[1].revents) continue;
+    char buffer[256];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      answer = vt::take_cursor_report(bytes);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended = true;
+    }
+  }
+  if (!bytes.empty()) decoder_.feed(bytes, monotonic_now());
+  if (ended) {
+    input_ended_ = true;
+    decoder_.end_of_input();
+  }
+  return answer;
+}
+
+bool PosixTerminal::take_interrupt() {
+  handle_signals();  // the pipe does not block: records come in, nothing waits
+  const bool interrupted = interrupted_;
+  interrupted_ = false;
+  return interrupted;
+}
+
 // ---- Input and waiting ----
 //
 // Nothing is read past the key in hand, so that keys typed during the last
@@ -242,6 +296,10 @@ std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& tim
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
   for (;;) {
+    if (interrupted_) {
+      interrupted_ = false;
+      return Key::interrupt();
+    }
     const bool held = size_message_holds_keys();
     if (!held) {
       // Bytes that were waiting together are decided as of when they were
@@ -458,6 +516,7 @@ void PosixTerminal::handle_signals() {
       resized |= sigs[i] == SIGWINCH;
       stop |= sigs[i] == SIGTSTP;
       continued |= sigs[i] == SIGCONT;
+      interrupted_ |= sigs[i] == SIGINT;  // only ever recorded when Ctrl-C is
     }
   }
   if (stop) {

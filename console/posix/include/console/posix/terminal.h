@@ -28,9 +28,15 @@ Nanoseconds monotonic_now();
 // std::system_error when it cannot.
 void open_missing_standard_descriptors();
 
+// What Ctrl-C (SIGINT) does: end the program, as it does every episode, or
+// be recorded and read as an interrupt (Key::interrupt, take_interrupt), as
+// the batch runner has it.
+enum class CtrlC { ends_program, recorded };
+
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1);
+  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1,
+                CtrlC ctrl_c = CtrlC::ends_program);
   // Gives the terminal back as it was found, the screen left as it is.
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -41,6 +47,13 @@ class PosixTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
+  void switch_display(DisplayMode mode, int column) override;
+  void set_pc_defaults_as_terminal_defaults(bool on) override;
+  std::optional<Cursor> query_cursor_position() override;
+  bool take_interrupt() override;
+
+  // How long the terminal has to answer the cursor query.
+  static constexpr Nanoseconds cursor_report_timeout = std::chrono::milliseconds(200);
 
   // Drawn blinking turns blinking cells on and off this often.
   static constexpr Nanoseconds blink_half_period = std::chrono::milliseconds(250);
@@ -91,6 +104,7 @@ class PosixTerminal final : public Terminal {
   int write_all(const std::string& bytes);
   // Gives the terminal back and ends the program by `sig`.
   [[noreturn]] void end_by_signal(int sig);
+  void prepare_emergency_reset();
 
   // The self-pipe that signal handlers record on; its descriptors kept
   // above 2. First of the members: when it cannot be made, nothing else is.
@@ -104,6 +118,7 @@ class PosixTerminal final : public Terminal {
   };
   SignalPipe signal_pipe_;
   DisplayMode mode_;
+  RenderStyle style_;
   Renderer renderer_;
   KeyDecoder decoder_;
   int in_fd_;
@@ -124,6 +139,8 @@ class PosixTerminal final : public Terminal {
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   termios saved_modes_{};   // as found, given back at every exit
   std::unique_ptr<signals::Handlers> handlers_;
+  CtrlC ctrl_c_;
+  bool interrupted_ = false;  // a recorded Ctrl-C not yet read
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;
