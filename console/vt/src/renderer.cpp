@@ -316,6 +316,7 @@ Cell Renderer::as_shown(Cell cell) const {
 
 bool Renderer::same_on_screen(const FrontCell& front, Cell cell) const {
   if (!front.known) return false;
+  if (front.cell == cell) return true;  // the common case, without the glyph lookups
   const char32_t shown = style_.utf8 ? cp437::code_point(front.cell.ch) : cp437::ascii_glyph(front.cell.ch);
   const char32_t wanted = style_.utf8 ? cp437::code_point(cell.ch) : cp437::ascii_glyph(cell.ch);
   if (shown != wanted) return false;
