@@ -82,6 +82,7 @@ TEST(CommrepairEndToEnd, SolvesThePuzzleFromTheScreenAndHandsOffTheRepair) {
 
   session.type("4\r");
   ASSERT_EQ(session.wait_for_exit(60s), 0) << session.screen_text();
+  // Written out here as in the unit test, on purpose: each is its own oracle.
   const std::vector<std::string> expected = {
       "You power it up...",
       "",

@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
   libasound2-dev                           # tones through ALSA
-  libncurses-dev                           # the ncurses side of the byte benchmark
+  libncurses-dev                           # terminfo for the programs; ncurses for the byte benchmark
   libclang-rt-14-dev                       # sanitizer and fuzzer runtimes for clang
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests

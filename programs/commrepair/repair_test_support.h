@@ -26,12 +26,7 @@ inline con::Ticks time_of_day_for_offset(int offset) {
   }
 }
 
-// The characters of a row without its trailing blanks.
-inline std::string row_of(const con::ScreenModel& screen, int row) {
-  std::string text = screen.row_text(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+inline std::string row_of(const con::ScreenModel& screen, int row) { return con::testing::trimmed_row(screen, row); }
 
 inline int foreground_at(const con::ScreenModel& screen, int row, int column) {
   return con::Attribute::foreground(screen.at(row, column).attr);

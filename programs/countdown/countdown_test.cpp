@@ -49,11 +49,6 @@ struct Outcome {
   std::string screen;  // every row, for error reports
 };
 
-std::string rstrip(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // Runs the episode once in a fresh scratch folder that holds an old TEMP.BAT.
 Outcome run_once(const Value& dieh, const Value& diem, const Value& snd, const std::string& tail) {
   TestPlatform platform;
@@ -65,12 +60,12 @@ Outcome run_once(const Value& dieh, const Value& diem, const Value& snd, const s
   con::run_episode(console, run_countdown);
 
   Outcome run;
-  run.announcement = rstrip(console.screen().row_text(24));
+  run.announcement = con::testing::trimmed_row(console.screen(), 24);
   run.temp_bat = platform.file_bytes("TEMP.BAT");
   run.commands = platform.commands().commands;
   run.tones = platform.tone_log().played.size();
   run.quit = platform.file_bytes("QUIT.TXT");
-  for (int row = 1; row <= con::screen_rows; ++row) run.screen += rstrip(console.screen().row_text(row)) + "\n";
+  for (int row = 1; row <= con::screen_rows; ++row) run.screen += con::testing::trimmed_row(console.screen(), row) + "\n";
   return run;
 }
 
@@ -207,7 +202,7 @@ Timeline announce_with_switch(const char* snd) {
   con::Console console(platform, con::DisplayMode::inline_lines());
   Timeline t;
   platform.virtual_clock().on_sleep = [&] {
-    const std::string text = rstrip(platform.keys().shown.row_text(24));
+    const std::string text = con::testing::trimmed_row(platform.keys().shown, 24);
     if (t.texts.empty() || t.texts.back() != text) t.texts.push_back(text);
   };
   const std::int64_t start = con::tick_index(platform.virtual_clock().now());
@@ -265,7 +260,7 @@ std::string screen_of_child_run(TestPlatform& platform, con::Environment environ
     con::Console console(platform, con::DisplayMode::inline_lines());
     con::run_episode(console, run_countdown);
     std::string screen;
-    for (int row = 1; row <= con::screen_rows; ++row) screen += rstrip(console.screen().row_text(row)) + "\n";
+    for (int row = 1; row <= con::screen_rows; ++row) screen += con::testing::trimmed_row(console.screen(), row) + "\n";
     (void)!::write(pipe_fds[1], screen.data(), screen.size());
     ::_exit(0);
   }

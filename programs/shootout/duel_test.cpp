@@ -189,7 +189,7 @@ TEST_F(DuelTest, HitThresholdTableReadsTheSameMirrored) {
 TEST_F(DuelTest, ShotRollsUseThreeDrawsInTheirRanges) {
   // From state 0 the first fraction is 0, so the quick roll is 0 and the
   // sniper roll may be anything up to 100.
-  console.set_random_state(0);
+  con::testing::set_random_state(console, 0);
   draw_shot_rolls(console, duel);
   const Rolls expected = rolls_from(0);
   EXPECT_EQ(duel.quick_roll, 0);
@@ -198,7 +198,7 @@ TEST_F(DuelTest, ShotRollsUseThreeDrawsInTheirRanges) {
   EXPECT_EQ(console.random_state(), advanced(0, 3));
 
   // A quick roll of 100 leaves the sniper roll no room but 100.
-  console.set_random_state(state_drawing(101, 100));
+  con::testing::set_random_state(console, state_drawing(101, 100));
   draw_shot_rolls(console, duel);
   EXPECT_EQ(duel.quick_roll, 100);
   EXPECT_EQ(duel.sniper_roll, 100);
@@ -206,7 +206,7 @@ TEST_F(DuelTest, ShotRollsUseThreeDrawsInTheirRanges) {
   int highest_second = 0;
   for (std::uint32_t i = 0; i < 20000; ++i) {
     const std::uint32_t state = i * 2246822519u;
-    console.set_random_state(state);
+    con::testing::set_random_state(console, state);
     draw_shot_rolls(console, duel);
     ASSERT_GE(duel.quick_roll, 0);
     ASSERT_LE(duel.quick_roll, 100);
@@ -335,7 +335,7 @@ TEST_F(DuelTest, RefusalsInTheirOrderSpendNothingAndPause) {
     duel.player_position = static_cast<int16>(c.position);
     duel.player_ducked = static_cast<int16>(c.ducked);
     duel.player_action_points = static_cast<int16>(c.points);
-    console.set_random_state(12345);
+    con::testing::set_random_state(console, 12345);
     const Duel before = duel;
     type_line(c.input);
 
@@ -451,7 +451,7 @@ TEST_F(DuelTest, ShotOutcomesByKindAndRolls) {
     duel.taunt_stage = 2;  // no taunt here
     duel.player_ducked = 1;
     duel.player_action_points = 12;
-    console.set_random_state(state_for_rolls(c.rolls));
+    con::testing::set_random_state(console, state_for_rolls(c.rolls));
     type_line(c.input);
 
     ASSERT_EQ(step(Step::player_cycle), Step::resume_after_pause);
@@ -482,7 +482,7 @@ TEST_F(DuelTest, AgainstACrouchedOrunTheCoverThresholdRises) {
   duel.opponent_ducked = 1;
   duel.taunt_stage = 2;
   duel.player_action_points = 7;
-  console.set_random_state(state_for_rolls([](const Rolls& r) { return r.quick == 84; }));
+  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick == 84; }));
   type_line("q");
   step(Step::player_cycle);
   EXPECT_EQ(duel.hit_threshold, 85);
@@ -507,7 +507,7 @@ TEST_F(DuelTest, DoubleShotSecondBulletAgainstTheSamePillar) {
     duel.taunt_stage = 2;
     duel.player_action_points = 12;
     const int second = c.second;
-    console.set_random_state(state_for_rolls([second](const Rolls& r) { return r.quick >= 90 && r.second == second; }));
+    con::testing::set_random_state(console, state_for_rolls([second](const Rolls& r) { return r.quick >= 90 && r.second == second; }));
     type_line("d");
     step(Step::player_cycle);
     EXPECT_EQ(duel.hit_threshold, 90);
@@ -525,7 +525,7 @@ TEST_F(DuelTest, OnlyTheFirstShotCarriedOutBringsTheTaunt) {
 
   duel.player_action_points = 14;
   pauses.clear();
-  console.set_random_state(state_for_rolls([](const Rolls& r) { return r.quick < 65; }));
+  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick < 65; }));
   type_line("q");
   ASSERT_EQ(step(Step::player_cycle), Step::resume_after_pause);
   EXPECT_EQ(duel.taunt_stage, 1);
@@ -564,7 +564,7 @@ TEST_F(DuelTest, DoubleHitFromOneEndsTheDuelAsAWinAfterThePause) {
   duel.opponent_health = 1;
   duel.taunt_stage = 2;
   duel.player_action_points = 12;
-  console.set_random_state(state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }));
+  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }));
   type_line("D");
   step(Step::player_cycle);
   EXPECT_EQ(duel.opponent_health, -1);

@@ -12,7 +12,7 @@ using con::ProgramEnded;
 class OpponentTest : public DuelFixture {
  protected:
   // The next step's decision will be `roll` (1..6).
-  void decide(int roll) { console.set_random_state(state_drawing(6, roll - 1)); }
+  void decide(int roll) { con::testing::set_random_state(console, state_drawing(6, roll - 1)); }
 };
 
 TEST_F(OpponentTest, EntryDrawsEightToSeventeenPointsAndGoesOnAtOnce) {
@@ -22,7 +22,7 @@ TEST_F(OpponentTest, EntryDrawsEightToSeventeenPointsAndGoesOnAtOnce) {
   for (const Case& c : {Case{0, 8}, Case{9, 17}, Case{4, 12}}) {
     SCOPED_TRACE(c.points);
     const std::uint32_t state = state_drawing(10, c.draw);
-    console.set_random_state(state);
+    con::testing::set_random_state(console, state);
     EXPECT_EQ(step(Step::opponent_turn), Step::opponent_step);
     EXPECT_EQ(duel.opponent_action_points, c.points);
     EXPECT_EQ(console.random_state(), advanced(state, 1));
@@ -136,7 +136,7 @@ TEST_F(OpponentTest, TurnEndsBelowThreePointsAndACrouchShowsInPelmsTurn) {
   // Orun ended crouched: Pelm's turn shows the mark, with fresh points.
   duel.opponent_ducked = 1;
   duel.player_action_points = 3;
-  console.set_random_state(state_drawing(10, 9));
+  con::testing::set_random_state(console, state_drawing(10, 9));
   EXPECT_EQ(step(Step::start_player_turn), Step::player_cycle);
   EXPECT_EQ(duel.player_action_points, 17);
   EXPECT_TRUE(screen_blank(console.screen()));  // nothing drawn or cleared before the cycle
@@ -178,7 +178,7 @@ TEST_F(OpponentTest, ShotOutcomesByKindAndRolls) {
     duel.taunt_stage = 2;
     duel.opponent_ducked = 1;
     duel.opponent_action_points = 12;
-    console.set_random_state(state_for_rolls(c.rolls, c.roll));
+    con::testing::set_random_state(console, state_for_rolls(c.rolls, c.roll));
 
     ASSERT_EQ(step(Step::opponent_step), Step::opponent_step);
     EXPECT_EQ(duel.hit_threshold, 65);
@@ -248,7 +248,7 @@ TEST_F(OpponentTest, DoubleHitAtHealthOneEndsTheDuelAtTheNextStep) {
   duel.player_health = 1;
   duel.taunt_stage = 2;
   duel.opponent_action_points = 12;
-  console.set_random_state(state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, 6));
+  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, 6));
   ASSERT_EQ(step(Step::opponent_step), Step::opponent_step);
   EXPECT_EQ(duel.player_health, -1);
   EXPECT_EQ(duel.opponent_action_points, 0);

@@ -2,29 +2,20 @@
 
 #include <algorithm>
 
+#include "console/ascii.h"
+
 namespace con {
 
 namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view echo_is_on = "ECHO is on";
-constexpr std::string_view file_creation_error = "File creation error";
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool all_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_blank); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_case(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
-  return result;
-}
+bool all_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_command_blank); }
 
 std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_command_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_command_blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -46,7 +37,7 @@ void for_each_piece(std::string_view text, Literal on_literal, Reference on_refe
       i += 2;
     } else {
       // Names are upper case, as the DOS environment keeps them.
-      on_reference(upper_case(text.substr(i + 1, close - i - 1)));
+      on_reference(ascii_upper(text.substr(i + 1, close - i - 1)));
       i = close + 1;
     }
   }
@@ -73,9 +64,9 @@ struct EchoParts {
 // "echo" followed by a blank, ".", or ">" directly; nothing else is echo.
 std::optional<EchoParts> match_echo(std::string_view command) {
   constexpr std::string_view word = "ECHO";
-  if (command.size() <= word.size() || upper_case(command.substr(0, word.size())) != word) return std::nullopt;
+  if (command.size() <= word.size() || ascii_upper(command.substr(0, word.size())) != word) return std::nullopt;
   const char next = command[word.size()];
-  if (is_blank(next)) return EchoParts{false, command.substr(word.size() + 1)};
+  if (is_command_blank(next)) return EchoParts{false, command.substr(word.size() + 1)};
   if (next == '.') return EchoParts{true, command.substr(word.size() + 1)};
   if (next == '>') return EchoParts{false, command.substr(word.size())};
   return std::nullopt;
@@ -175,7 +166,7 @@ ShellScript shell_script(std::string_view command, const EnvironmentLookup& look
 DosCommand translate_dos_command(std::string_view command_line, const EnvironmentLookup& lookup) {
   if (command_line.empty()) return InteractiveShell{};
   std::string_view command = command_line;
-  while (!command.empty() && is_blank(command.front())) command.remove_prefix(1);
+  while (!command.empty() && is_command_blank(command.front())) command.remove_prefix(1);
 
   const std::optional<EchoParts> echo = match_echo(command);
   // Pipes and input redirection are the shell's business; plain echo is too.
@@ -188,7 +179,7 @@ DosCommand translate_dos_command(std::string_view command_line, const Environmen
   if (echo->rest.find('>', arrow + 1) != std::string_view::npos) return RefusedCommand{std::string(file_creation_error)};
   const std::string_view target = trim_blanks(echo->rest.substr(arrow + 1));
   if (!is_plain_file_name(target)) return RefusedCommand{std::string(file_creation_error)};
-  return EchoToFile{upper_case(target), echo_bytes(*echo, echo->rest.substr(0, arrow), lookup)};
+  return EchoToFile{ascii_upper(target), echo_bytes(*echo, echo->rest.substr(0, arrow), lookup)};
 }
 
 }  // namespace con

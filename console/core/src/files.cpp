@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/ascii.h"
 #include "console/fatal.h"
 
 namespace con {
@@ -33,12 +34,8 @@ std::optional<std::string> dos_file_name(std::string_view name, int& error) {
     error = error::bad_file_name;
     return std::nullopt;
   }
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
   error = 0;
-  return upper;
+  return ascii_upper(name);
 }
 
 // ---- Music strings -------------------------------------------------------------------
@@ -62,7 +59,6 @@ class MusicReader {
   }
 
  private:
-  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
   // Skips blanks, tabs, line feeds, "," and ";"; false at the end of the string.
@@ -75,7 +71,7 @@ class MusicReader {
     return false;
   }
 
-  bool at(char c) const { return pos_ < text_.size() && upper(text_[pos_]) == c; }
+  bool at(char c) const { return pos_ < text_.size() && ascii_upper(text_[pos_]) == c; }
 
   // A decimal number directly at the read position; nullopt when there is none.
   // Long digit runs saturate, so they are simply out of range.
@@ -96,7 +92,7 @@ class MusicReader {
   }
 
   bool command() {
-    const char c = upper(text_[pos_++]);
+    const char c = ascii_upper(text_[pos_++]);
     MusicState& s = result_.state;
     switch (c) {
       case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
@@ -147,7 +143,7 @@ class MusicReader {
   bool mode() {
     if (pos_ >= text_.size()) return false;
     MusicState& s = result_.state;
-    switch (upper(text_[pos_++])) {
+    switch (ascii_upper(text_[pos_++])) {
       case 'F': s.background = false; return true;
       case 'B': s.background = true; return true;
       case 'N': s.shift = 3; return true;

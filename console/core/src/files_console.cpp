@@ -11,7 +11,8 @@ constexpr std::uint8_t end_of_file_mark = 26;
 constexpr size_t max_field_length = 255;
 constexpr int highest_file_number = 15;
 
-bool is_blank(std::uint8_t b) { return b == ' '; }
+// Fields are parted by spaces alone; a tab or line feed inside one is filler.
+bool is_field_space(std::uint8_t b) { return b == ' '; }
 bool is_field_filler(std::uint8_t b) { return b == '\t' || b == '\n'; }
 
 }  // namespace
@@ -86,18 +87,18 @@ Console::OpenFile& Console::file(int file_number, bool for_output, Place place) 
 
 double Console::read_file_number(int file_number, Place place) {
   OpenFile& in = file(file_number, false, place);
-  while (in.peek() && is_blank(*in.peek())) in.take();
+  while (in.peek() && is_field_space(*in.peek())) in.take();
   if (!in.peek() || *in.peek() == end_of_file_mark) throw FatalError{error::input_past_end, place};
 
   std::string field;
   while (field.size() < max_field_length) {
     const auto b = in.peek();
-    if (!b || *b == ',' || is_blank(*b) || *b == '\r' || *b == end_of_file_mark) break;
+    if (!b || *b == ',' || is_field_space(*b) || *b == '\r' || *b == end_of_file_mark) break;
     in.take();
     if (!is_field_filler(*b)) field.push_back(static_cast<char>(*b));
   }
 
-  while (in.peek() && (is_blank(*in.peek()) || is_field_filler(*in.peek()))) in.take();
+  while (in.peek() && (is_field_space(*in.peek()) || is_field_filler(*in.peek()))) in.take();
   if (in.peek() == std::optional<std::uint8_t>(',')) {
     in.take();
   } else if (in.peek() == std::optional<std::uint8_t>('\r')) {
@@ -123,7 +124,14 @@ void Console::end_file_line(int file_number, Place place) { write_file_text(file
 // ---- Environment read-back ----------------------------------------------------------------
 
 int16 Console::read_back_variable(std::string_view name, Place place) {
-  run_shell_command("echo %" + std::string(name) + "% > temp.set", place);
+  // Only a TEMP.SET this echo wrote is read: after a failed echo it may hold
+  // another variable's value, an earlier run's or someone else's.
+  switch (run_command("echo %" + std::string(name) + "% > temp.set", place)) {
+    case EchoOutcome::written: break;
+    case EchoOutcome::not_written_whole: throw FatalError{error::input_past_end, place};
+    case EchoOutcome::not_an_echo:
+    case EchoOutcome::not_created: throw FatalError{error::file_not_found, place};
+  }
   open_input_file(1, "temp.set", place);
   const int16 value = to_int16(read_file_number(1, place), place);
   close_all_files(place);

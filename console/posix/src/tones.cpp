@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -83,24 +82,13 @@ class BellToneOutput final : public ToneOutput {
   std::thread thread_;
 };
 
-enum class SoundSetting { alsa, bell, none };
-
-SoundSetting sound_setting() {
-  const char* chosen = std::getenv("EPISODES_SOUND");
-  const std::string value = chosen ? chosen : "";
-  if (value == "alsa") return SoundSetting::alsa;
-  if (value == "bell") return SoundSetting::bell;
-  if (value == "none") return SoundSetting::none;
-  return std::getenv("SSH_CONNECTION") ? SoundSetting::bell : SoundSetting::alsa;
-}
-
 }  // namespace
 
-std::unique_ptr<ToneOutput> make_tone_output(std::function<void()> ring_bell) {
-  switch (sound_setting()) {
-    case SoundSetting::alsa: return make_alsa_tone_output("default");
-    case SoundSetting::bell: return std::make_unique<BellToneOutput>(std::move(ring_bell));
-    case SoundSetting::none: break;
+std::unique_ptr<ToneOutput> make_tone_output(SoundOutput output, std::function<void()> ring_bell) {
+  switch (output) {
+    case SoundOutput::alsa: return make_alsa_tone_output("default");
+    case SoundOutput::bell: return std::make_unique<BellToneOutput>(std::move(ring_bell));
+    case SoundOutput::none: break;
   }
   return std::make_unique<SilentToneOutput>();
 }

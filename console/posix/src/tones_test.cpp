@@ -44,21 +44,18 @@ bool alsa_mapped() {
 // ---- The choice of output ----
 
 TEST(ToneOutputChoice, NoneIsSilentButKeepsTime) {
-  ::setenv("EPISODES_SOUND", "none", 1);
   int bells = 0;
-  auto output = make_tone_output([&] { ++bells; });
+  auto output = make_tone_output(SoundOutput::none, [&] { ++bells; });
   output->play(Tone{753, PlayTicks(85)}, Nanoseconds(0));
   EXPECT_EQ(output->played_until(Nanoseconds(123)), Nanoseconds(123));
   output->silence();
   EXPECT_EQ(bells, 0);
-  ::unsetenv("EPISODES_SOUND");
 }
 
 TEST(ToneOutputChoice, BellRingsOncePerNoteNotForGaps) {
-  ::setenv("EPISODES_SOUND", "bell", 1);
   std::atomic<int> bells{0};
   {
-    auto output = make_tone_output([&] { ++bells; });
+    auto output = make_tone_output(SoundOutput::bell, [&] { ++bells; });
     // Instants long past: each bell is due at once.
     output->play(Tone{753, PlayTicks(85)}, Nanoseconds(1));
     output->play(Tone{0, PlayTicks(12)}, Nanoseconds(2));
@@ -66,7 +63,6 @@ TEST(ToneOutputChoice, BellRingsOncePerNoteNotForGaps) {
     EXPECT_TRUE(eventually([&] { return bells >= 2; }));
   }
   EXPECT_EQ(bells, 2);
-  ::unsetenv("EPISODES_SOUND");
 }
 
 // ---- The ALSA output ----

@@ -20,6 +20,12 @@
 
 namespace con {
 
+class Console;
+namespace testing {
+// Tests put the generator in a chosen state; nothing else may.
+void set_random_state(Console& console, std::uint32_t state);
+}  // namespace testing
+
 class Console {
  public:
   Console(Platform& platform, DisplayMode mode);
@@ -65,10 +71,10 @@ class Console {
   Cursor cursor() const { return cursor_; }
   std::uint8_t current_attribute() const { return attribute_; }
   std::uint32_t random_state() const { return random_.state; }
-  void set_random_state(std::uint32_t state) { random_.state = state; }
   const MusicState& music_state() const { return music_; }
 
  private:
+  friend void testing::set_random_state(Console& console, std::uint32_t state);
   friend int run_episode(Console& console, const std::function<void(Console&)>& episode);
   // The ways out, taken only by run_episode: the fatal-error report (colour 7,
   // end_line, "Error N" and " at pgm-ctr: P"), and the end itself, which waits
@@ -79,8 +85,11 @@ class Console {
   void write(std::string_view chars);      // one write of the writing rule
   void write_char(std::uint8_t ch, bool last_of_write);
   void scroll_onto_bottom_row();           // the window scrolls; cursor to row 24, column 1
+  // run_shell_command, telling what became of an echo into a file.
+  EchoOutcome run_command(std::string_view command, Place place);
   void step_back();                        // read_line's erase of one cell
   std::string read_typed_line();           // read_line's keys up to Enter, echoed
+  bool edit_typed_line(std::string& typed, Key key);  // one key's edit; false when nothing changed
   // Music (with the file services): the end waits for background music, a
   // shell command and the end stop it.
   void wait_for_music_to_end();

@@ -1,22 +1,21 @@
 #pragma once
-// The speaker on Linux. The setting EPISODES_SOUND picks the output: "alsa"
-// (square waves on the default ALSA device), "bell" (the terminal's bell for
-// each note) or "none" (silent, timing kept). Unset, it is "alsa", or "bell"
-// when SSH_CONNECTION is set, since a local device would sound on the far
-// machine. Instants given to the outputs are std::chrono::steady_clock's
+// The speaker on Linux. The sound setting picks the output: square waves on
+// the default ALSA device, the terminal's bell for each note, or silence with
+// the timing kept. Instants given to the outputs are std::chrono::steady_clock's
 // time since its epoch, the monotonic clock the real TickClock runs on.
 
 #include <functional>
 #include <memory>
 
 #include "console/platform.h"
+#include "console/settings.h"
 
 namespace con {
 
 // `ring_bell` is called from the output's own thread, once per note at the
 // moment it starts; it should do no more than write the bell byte (one
 // write(2), which needs no lock).
-std::unique_ptr<ToneOutput> make_tone_output(std::function<void()> ring_bell);
+std::unique_ptr<ToneOutput> make_tone_output(SoundOutput output, std::function<void()> ring_bell);
 
 // The ALSA library's name for dlopen: the one its package installs.
 inline constexpr const char* alsa_library = "libasound.so.2";
