@@ -30,28 +30,7 @@ std::filesystem::path episode_binary(const std::string& name) {
   return std::filesystem::path(bin) / name;
 }
 
-ScratchFolder::ScratchFolder() {
-  std::random_device rd;
-  for (;;) {
-    path_ = std::filesystem::temp_directory_path() / ("episode-e2e-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::optional<std::string> ScratchFolder::file(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // ---- Starting the program ----
-
-namespace {
 
 // Debian's libfaketime, in the folder of the machine's architecture.
 std::filesystem::path faketime_library() {
@@ -62,6 +41,13 @@ std::filesystem::path faketime_library() {
   }
   throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
 }
+
+std::vector<std::string> faster_clock_environment(int speed) {
+  return {"LD_PRELOAD=" + faketime_library().string(), "FAKETIME=+0 x" + std::to_string(speed)};
+}
+
+namespace {
+
 
 std::vector<std::string> environment_for(const SessionOptions& options) {
   std::map<std::string, std::string> env = {
@@ -77,8 +63,10 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
   }
   env["ASAN_OPTIONS"] = (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
   if (options.clock_speed > 1) {
-    env["LD_PRELOAD"] = faketime_library().string();
-    env["FAKETIME"] = "+0 x" + std::to_string(options.clock_speed);
+    for (const std::string& setting : faster_clock_environment(options.clock_speed)) {
+      const size_t equals = setting.find('=');
+      env[setting.substr(0, equals)] = setting.substr(equals + 1);
+    }
   }
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {

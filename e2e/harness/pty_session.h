@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/test_support/scratch_folder.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -26,20 +28,9 @@ using namespace std::chrono_literals;
 // The binary named `name` in the build's output folder (EPISODES_BIN).
 std::filesystem::path episode_binary(const std::string& name);
 
-// A fresh folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // The whole content of a file in the folder, nullopt if it is missing.
-  std::optional<std::string> file(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+// The tests' scratch folders are the console tests' own: only the screen
+// they read (the emulator and its UTF-8) is kept apart from the console.
+using ScratchFolder = con::testing::ScratchFolder;
 
 struct SessionOptions {
   int rows = 25;
@@ -61,6 +52,10 @@ struct SessionOptions {
   // times as fast, through Debian's libfaketime, when above 1.
   int clock_speed = 1;
 };
+
+// The settings that run a program's clocks `speed` times as fast through
+// Debian's libfaketime (NAME=VALUE), for a program started under another.
+std::vector<std::string> faster_clock_environment(int speed);
 
 // Whether two sets of terminal modes are the same in every flag, control
 // character and speed.

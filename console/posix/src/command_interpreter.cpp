@@ -128,7 +128,7 @@ PosixCommandInterpreter::PosixCommandInterpreter(FileSystem& files, Environment 
 CommandResult PosixCommandInterpreter::run(std::string_view command_line) {
   const DosCommand command =
       translate_dos_command(command_line, [this](std::string_view name) { return environment_.find(name); });
-  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(echo->file_name, echo->bytes);
+  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(files_, echo->file_name, echo->bytes);
   if (const auto* refused = std::get_if<RefusedCommand>(&command)) {
     return CommandResult{0, EchoOutcome::not_created, refused->message};
   }
@@ -144,32 +144,6 @@ CommandResult PosixCommandInterpreter::run(std::string_view command_line) {
     arguments.insert(arguments.end(), script->arguments.begin(), script->arguments.end());
   }
   return CommandResult{run_shell(shell_, arguments), EchoOutcome::not_an_echo, {}};
-}
-
-// What goes wrong inside the interpreter is its own affair: it says so and the
-// program carries on; the outcome tells a read-back whether the file is its own.
-// A hand-off the disk could not take leaves its file empty, never an earlier
-// result.
-CommandResult PosixCommandInterpreter::echo_to_file(const std::string& name, const std::string& bytes) {
-  const CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
-  const CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
-  int error = 0;
-  std::unique_ptr<OutputFile> file = files_.open_output(name, error);
-  if (!file) {
-    if (error == error::disk_full) files_.empty_existing(name);
-    return not_created;
-  }
-  if (file->write(bytes) != bytes.size()) {
-    file.reset();
-    files_.empty_existing(name);
-    return not_whole;
-  }
-  const int committed = file->commit();
-  if (committed == 0) return CommandResult{0, EchoOutcome::written, {}};
-  file.reset();
-  if (committed != error::disk_full) return not_created;
-  files_.empty_existing(name);
-  return not_whole;
 }
 
 int PosixCommandInterpreter::run_shell(const std::filesystem::path& program,

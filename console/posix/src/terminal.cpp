@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "console/posix/files.h"
+#include "console/vt/cursor_report.h"
 
 namespace con {
 
@@ -98,8 +99,8 @@ Nanoseconds monotonic_now() {
 
 // ---- Set-up and giving back ----
 
-PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd)
-    : mode_(mode), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd) {
+PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd, CtrlC ctrl_c)
+    : mode_(mode), style_(style), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd), ctrl_c_(ctrl_c) {
   if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no signal pipe");
   in_is_tty_ = isatty(in_fd_) == 1;
   classify_input();
@@ -107,12 +108,16 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
   signal_state.out_fd = out_fd_;
   signal_state.tty_fd = in_is_tty_ ? in_fd_ : -1;
   if (in_is_tty_) tcgetattr(in_fd_, &signal_state.saved_modes);
-  const std::string reset = Renderer::emergency_reset(mode_, style);
-  std::memcpy(signal_state.reset, reset.data(), reset.size());
-  signal_state.reset_length = reset.size();
+  prepare_emergency_reset();
 
   for (int sig : recorded_signals) install(sig, record_signal, SA_RESTART);
-  for (int sig : fatal_signals) install(sig, give_back_and_die, SA_RESETHAND);
+  for (int sig : fatal_signals) {
+    if (sig == SIGINT && ctrl_c_ == CtrlC::recorded) {
+      install(sig, record_signal, SA_RESTART);
+    } else {
+      install(sig, give_back_and_die, SA_RESETHAND);
+    }
+  }
   install(SIGXFSZ, SIG_IGN, 0);  // a file-size limit then shows as short writes
 
   update_size();
@@ -131,6 +136,18 @@ PosixTerminal::~PosixTerminal() {
   signal_state.pipe_write = -1;
   close(signal_pipe_[0]);
   close(signal_pipe_[1]);
+}
+
+// The bytes a fatal signal's handler writes, for the display in use; signals
+// wait while they change.
+void PosixTerminal::prepare_emergency_reset() {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const std::string reset = Renderer::emergency_reset(mode_, style_);
+  std::memcpy(signal_state.reset, reset.data(), reset.size());
+  signal_state.reset_length = reset.size();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void PosixTerminal::enter_raw_mode() {
@@ -225,6 +242,54 @@ void PosixTerminal::resume_after_command() {
   if (shown_) present(*shown_, shown_cursor_);
 }
 
+// ---- The batch runner's display switch and cursor query ----
+
+void PosixTerminal::switch_display(DisplayMode mode, int column) {
+  mode_ = mode;
+  renderer_.switch_display(mode, shown_ ? shown_->scroll_count() : 0, column);
+  prepare_emergency_reset();
+}
+
+void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.set_pc_defaults_as_terminal_defaults(on); }
+
+// Asked only of a terminal on both sides; the bytes read while waiting for
+// the answer are keys, queued in order once the report is taken out.
+std::optional<Cursor> PosixTerminal::query_cursor_position() {
+  if (!in_is_tty_ || isatty(out_fd_) != 1 || suspended_ || released_ || input_ended_) return std::nullopt;
+  write_all(std::string(vt::cursor_position_request));
+  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
+  std::string bytes;
+  std::optional<Cursor> answer;
+  bool ended = false;
+  while (!answer && !ended && monotonic_now() < deadline) {
+    pollfd fds[2] = {{signal_pipe_[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
+    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
+    if (fds[0].revents & POLLIN) handle_signals();
+    if (!fds[1].revents) continue;
+    char buffer[256];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      answer = vt::take_cursor_report(bytes);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended = true;
+    }
+  }
+  if (!bytes.empty()) decoder_.feed(bytes, monotonic_now());
+  if (ended) {
+    input_ended_ = true;
+    decoder_.end_of_input();
+  }
+  return answer;
+}
+
+bool PosixTerminal::take_interrupt() {
+  handle_signals();  // the pipe does not block: records come in, nothing waits
+  const bool interrupted = interrupted_;
+  interrupted_ = false;
+  return interrupted;
+}
+
 // ---- Input and waiting ----
 //
 // Nothing is read past the key in hand, so that keys typed during the last
@@ -245,6 +310,10 @@ std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& tim
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
   for (;;) {
+    if (interrupted_) {
+      interrupted_ = false;
+      return Key::interrupt();
+    }
     const bool held = size_message_holds_keys();
     if (!held) {
       // Bytes that were waiting together are decided as of when they were
@@ -459,6 +528,7 @@ void PosixTerminal::handle_signals() {
       resized |= sigs[i] == SIGWINCH;
       stop |= sigs[i] == SIGTSTP;
       continued |= sigs[i] == SIGCONT;
+      interrupted_ |= sigs[i] == SIGINT;  // only ever recorded when Ctrl-C is
     }
   }
   if (stop) {

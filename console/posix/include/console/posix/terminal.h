@@ -16,9 +16,15 @@ namespace con {
 // The monotonic clock every wait and key arrival is measured on.
 Nanoseconds monotonic_now();
 
+// What Ctrl-C (SIGINT) does: end the program, as it does every episode, or
+// be recorded and read as an interrupt (Key::interrupt, take_interrupt), as
+// the batch runner has it.
+enum class CtrlC { ends_program, recorded };
+
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1);
+  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1,
+                CtrlC ctrl_c = CtrlC::ends_program);
   // Gives the terminal back as it was found, the screen left as it is.
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -29,6 +35,13 @@ class PosixTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
+  void switch_display(DisplayMode mode, int column) override;
+  void set_pc_defaults_as_terminal_defaults(bool on) override;
+  std::optional<Cursor> query_cursor_position() override;
+  bool take_interrupt() override;
+
+  // How long the terminal has to answer the cursor query.
+  static constexpr Nanoseconds cursor_report_timeout = std::chrono::milliseconds(200);
 
   // Drawn blinking turns blinking cells on and off this often.
   static constexpr Nanoseconds blink_half_period = std::chrono::milliseconds(250);
@@ -70,8 +83,10 @@ class PosixTerminal final : public Terminal {
   void update_size();
   void repaint();
   void write_all(const std::string& bytes);
+  void prepare_emergency_reset();
 
   DisplayMode mode_;
+  RenderStyle style_;
   Renderer renderer_;
   KeyDecoder decoder_;
   int in_fd_;
@@ -88,6 +103,8 @@ class PosixTerminal final : public Terminal {
   bool size_message_shown_ = false;
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
+  CtrlC ctrl_c_;
+  bool interrupted_ = false;  // a recorded Ctrl-C not yet read
   int signal_pipe_[2] = {-1, -1};
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
