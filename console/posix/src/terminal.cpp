@@ -119,6 +119,7 @@ void PosixTerminal::give_back() {
   write_all(out_);
   leave_raw_mode();
   taken_ = false;
+  size_message_shown_ = false;  // the screen is someone else's now
 }
 
 // The bytes an ending signal's handler writes, for the display in use.
@@ -174,6 +175,7 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   out_.clear();
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
+  note_size_message();
   write_frame(out_);
 }
 
@@ -328,7 +330,6 @@ void PosixTerminal::wait_until(Nanoseconds deadline) {
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
   if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
-  note_size_message();
   // Ended input is not polled again (it would be ready for ever). While the
   // size message stands, what is typed is read only to be dropped.
   const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
@@ -471,12 +472,14 @@ bool PosixTerminal::next_byte_is_line_feed() {
 // queued until the message is gone. Input that is not a terminal is a script,
 // which goes on as it is.
 
-bool PosixTerminal::size_message_holds_keys() const { return in_is_tty_ && renderer_.shows_size_message(); }
+bool PosixTerminal::size_message_holds_keys() const { return size_message_shown_; }
 
+// Called with each frame just before it is written: what is waiting then was
+// typed before the message could be seen, and everything after it is not.
 void PosixTerminal::note_size_message() {
-  const bool shown = size_message_holds_keys();
-  if (shown && !size_message_shown_) keep_typed_ahead();
-  size_message_shown_ = shown;
+  const bool shows = in_is_tty_ && renderer_.shows_size_message();
+  if (shows && !size_message_shown_) keep_typed_ahead();
+  size_message_shown_ = shows;
 }
 
 void PosixTerminal::keep_typed_ahead() {

@@ -134,7 +134,7 @@ class PosixTerminal final : public Terminal {
   static constexpr size_t read_ahead_size = 64 * 1024;
   std::string ahead_;
   size_t ahead_used_ = 0;
-  bool size_message_shown_ = false;
+  bool size_message_shown_ = false;  // the last frame written is the size message
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   termios saved_modes_{};   // as found, given back at every exit
