@@ -93,4 +93,37 @@ TEST(RunbatEndToEnd, CtrlCAsksToTerminateTheBatchJob) {
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
+// An episode runs as a job of its own: Ctrl-C reaches it alone, and runbat,
+// seeing it end by SIGINT, asks to terminate the batch job; SIGTERM and
+// SIGHUP sent to runbat alone are passed on to the episode, waited for, and
+// then end runbat by the same signal.
+TEST(RunbatEndToEnd, SignalsWhileAnEpisodeRunsReachTheEpisode) {
+  const struct {
+    std::string name;
+    int sig;  // sent to runbat, or 0 to type Ctrl-C
+    int status;
+  } cases[] = {
+      {"Ctrl-C", 0, 130},
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+  };
+  for (const auto& c : cases) {
+    e2e::ScratchFolder folder;
+    write_batch(folder, "DUEL.BAT", "@ECHO OFF\r\nSHOOTOUT\r\nECHO after\r\n");
+    e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "DUEL.BAT"));
+    ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << c.name << "\n" << s.screen_text();
+    if (c.sig == 0) {
+      s.type("\x03");
+      ASSERT_TRUE(s.wait_for_text("Terminate batch job (Y/N)?")) << c.name << "\n" << s.screen_text();
+      s.type("y");
+    } else {
+      s.send_signal(c.sig);
+    }
+    EXPECT_EQ(s.wait_for_exit(), c.status) << c.name << "\n" << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("after"), std::string::npos) << c.name;
+    EXPECT_FALSE(folder.file("TEMP.BAT")) << c.name;
+    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes())) << c.name;
+  }
+}
+
 }  // namespace
