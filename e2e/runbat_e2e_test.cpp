@@ -2,6 +2,7 @@
 // the whole screen taken at the first clear, the cursor learnt after a
 // program, and Ctrl-C asking to terminate the batch job.
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +125,31 @@ TEST(RunbatEndToEnd, SignalsWhileAnEpisodeRunsReachTheEpisode) {
     EXPECT_FALSE(folder.file("TEMP.BAT")) << c.name;
     EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes())) << c.name;
   }
+}
+
+// Started as the episodes are: closed standard input is /dev/null, so PAUSE
+// meets the end of input (status 1), and a failure before the batch is one
+// plain line and status 70, the terminal as it was.
+TEST(RunbatEndToEnd, StartsAsTheEpisodesDo) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n");
+  {
+    e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+    options.closed_descriptors = {0};
+    e2e::PtySession s(e2e::episode_binary("runbat"), options);
+    EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
+    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+  }
+  // The sanitizers need descriptors of their own, which this case leaves none of.
+  if (std::getenv("UBSAN_OPTIONS")) return;
+  e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+  options.open_files_limit = 4;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  EXPECT_EQ(s.wait_for_exit(), 70);
+  EXPECT_EQ(s.output(), "runbat: no signal pipe: Too many open files\r\n");
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
 }  // namespace

@@ -45,11 +45,12 @@ void report_failure(const std::string& program, const std::string& what) {
 
 }  // namespace
 
-// The episode's own ends (its hand-off, a fatal error it reports, the end of
+// The program's own ends (its status, a fatal error it reports, the end of
 // input) come back from run_episode. Anything else that fails, in setting up
-// the machine or outside the episode's steps, unwinds through the platform,
+// the machine or outside the program's steps, unwinds through the platform,
 // which gives the terminal back, and ends here.
-int run_program(DisplayMode mode, int argc, char** argv, const std::function<void(Console&)>& episode) {
+int run_program(DisplayMode mode, int argc, char** argv, ProgramOptions options,
+                const std::function<int(Console&, Platform&)>& program) {
   try {
     // First of all, so that nothing opened from here on (a terminfo entry,
     // the signal pipe) is taken for standard input or output.
@@ -58,15 +59,24 @@ int run_program(DisplayMode mode, int argc, char** argv, const std::function<voi
     if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
       return refuse_terminal(program_name(argc, argv), facts.settings.terminal_type);
     }
-    PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
+    PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), options.ctrl_c_recorded);
     Console console(platform, mode);
-    return run_episode(console, episode);
+    int status = 0;
+    const int end = run_episode(console, [&](Console& c) { status = program(c, platform); });
+    return end != 0 ? end : status;
   } catch (const std::exception& e) {
     report_failure(program_name(argc, argv), e.what());
   } catch (...) {
     report_failure(program_name(argc, argv), "unexpected failure");
   }
   return internal_failure_status;
+}
+
+int run_program(DisplayMode mode, int argc, char** argv, const std::function<void(Console&)>& episode) {
+  return run_program(mode, argc, argv, ProgramOptions{}, [&](Console& console, Platform&) {
+    episode(console);
+    return 0;
+  });
 }
 
 }  // namespace con
