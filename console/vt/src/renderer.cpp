@@ -60,6 +60,21 @@ constexpr std::string_view restore_cursor = "\x1b" "8";
 
 void append_number(int n, std::string& out) { out += std::to_string(n); }
 
+// The modes the renderer changes, as it gives them back (in order or from an
+// ending signal's handler): the pen reset, autowrap on, the cursor shown.
+void append_modes_given_back(std::string& out) {
+  out += sgr_reset;
+  out += autowrap_on;
+  out += cursor_shown;
+}
+
+// And as it takes them: autowrap off, so the last column never scrolls.
+void append_modes_taken(std::string& out) {
+  out += sgr_reset;
+  out += autowrap_off;
+  out += cursor_shown;
+}
+
 // CSI n <final>
 std::string csi_sequence(int n, char final_byte) {
   std::string s(csi);
@@ -424,22 +439,20 @@ class FullScreen final : public Display {
       out += region_reset;  // homes the cursor, which is placed again below
       at_row_ = at_column_ = 1;
     }
-    out += sgr_reset;
+    append_modes_given_back(out);
     pen_ = Pen{};
-    out += autowrap_on;
-    out += cursor_shown;
     if (!showing_message_) place_cursor(cursor, out);
     taken_ = false;
   }
 
+  // What release sends, for a handler that cannot know the screen: the
+  // region reset keeps the cursor where it is.
   static std::string emergency_reset() {
     std::string out(cancel);
     out += save_cursor;
     out += region_reset;
     out += restore_cursor;
-    out += sgr_reset;
-    out += autowrap_on;
-    out += cursor_shown;
+    append_modes_given_back(out);
     return out;
   }
 
@@ -450,10 +463,8 @@ class FullScreen final : public Display {
   bool fits() const { return rows_ >= mode_.rows_needed && columns_ >= screen_columns; }
 
   void take_terminal(std::string& out) {
-    out += sgr_reset;
+    append_modes_taken(out);
     pen_ = Pen{};
-    out += autowrap_off;
-    out += cursor_shown;
     out += csi;
     out += "1;";
     append_number(region_bottom(), out);
@@ -597,9 +608,7 @@ class FullScreen final : public Display {
   void show_size_message(const ScreenModel& model, std::string& out) {
     draws_blinking_ = false;
     if (showing_message_) return;  // already up for this size (a resize clears it)
-    out += sgr_reset;
-    out += autowrap_off;
-    out += cursor_shown;
+    append_modes_taken(out);
     out += region_reset;
     out += erase_display;
     request_window_size(out);
@@ -702,19 +711,16 @@ class LineOriented final : public Display {
   void release(Cursor cursor, std::string& out) override {
     if (!taken_) return;  // never touched
     draw_blinking_lit(bottom_, out);
-    out += sgr_reset;
+    append_modes_given_back(out);
     pen_ = Pen{};
-    out += autowrap_on;
-    out += cursor_shown;
     place_cursor(cursor, out);
     taken_ = false;
   }
 
+  // What release sends, for a handler that cannot know the screen.
   static std::string emergency_reset() {
     std::string out(cancel);
-    out += sgr_reset;
-    out += autowrap_on;
-    out += cursor_shown;
+    append_modes_given_back(out);
     return out;
   }
 
@@ -726,10 +732,8 @@ class LineOriented final : public Display {
   }
 
   void take_terminal(std::string& out) {
-    out += sgr_reset;
+    append_modes_taken(out);
     pen_ = Pen{};
-    out += autowrap_off;
-    out += cursor_shown;
     taken_ = true;
   }
 
