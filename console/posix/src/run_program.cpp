@@ -9,6 +9,7 @@
 #include "console/posix/platform.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_capabilities.h"
+#include "write_all.h"
 
 namespace con {
 
@@ -34,13 +35,7 @@ int refuse_terminal(const std::string& program, const std::string& terminal_type
 
 // One plain line on standard error, the terminal already given back.
 void report_failure(const std::string& program, const std::string& what) {
-  const std::string line = program + ": " + what + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  write_all(STDERR_FILENO, program + ": " + what + "\n");
 }
 
 }  // namespace

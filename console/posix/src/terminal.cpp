@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
 #include "signals.h"
+#include "write_all.h"
 
 #include "console/posix/files.h"
+#include "console/posix/monotonic_clock.h"
 #include "console/vt/cursor_report.h"
 
 namespace con {
@@ -35,17 +36,7 @@ int poll_timeout(std::optional<Nanoseconds> deadline) {
   return static_cast<int>(std::min<decltype(ms)>(ms, 1'000'000'000));
 }
 
-Nanoseconds to_nanoseconds(const timespec& ts) {
-  return Nanoseconds(static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec);
-}
-
 }  // namespace
-
-Nanoseconds monotonic_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return to_nanoseconds(ts);
-}
 
 // ---- Set-up and giving back ----
 
@@ -116,7 +107,7 @@ void PosixTerminal::give_back() {
   if (!taken_) return;
   out_.clear();
   renderer_.release(shown_cursor_, out_);
-  write_all(out_);
+  write_all(out_fd_, out_);
   leave_raw_mode();
   taken_ = false;
   size_message_shown_ = false;  // the screen is someone else's now
@@ -181,7 +172,7 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
 
 void PosixTerminal::write_frame(const std::string& bytes) {
   handlers_->begin_frame();
-  const int err = write_all(bytes);
+  const int err = write_all(out_fd_, bytes).error;
   if (const int sig = handlers_->end_frame()) end_by_signal(sig);
   // The reader of the output is gone (SIGPIPE was ignored, or held above).
   if (err == EPIPE) end_by_signal(SIGPIPE);
@@ -189,24 +180,6 @@ void PosixTerminal::write_frame(const std::string& bytes) {
 
 // From the bell's own thread: a plain write, whatever becomes of it.
 void PosixTerminal::ring_bell() { [[maybe_unused]] ssize_t n = write(out_fd_, "\a", 1); }
-
-int PosixTerminal::write_all(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{out_fd_, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else {
-      return n < 0 ? errno : EIO;  // a full disk or a lost terminal: the caller decides
-    }
-  }
-  return 0;
-}
 
 // ---- Shell commands ----
 
@@ -244,7 +217,7 @@ void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.se
 // the answer are keys, queued in order once the report is taken out.
 std::optional<Cursor> PosixTerminal::query_cursor_position() {
   if (!in_is_tty_ || isatty(out_fd_) != 1 || suspended_ || released_ || input_ended_) return std::nullopt;
-  write_all(std::string(vt::cursor_position_request));
+  write_all(out_fd_, vt::cursor_position_request);
   const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
   std::optional<Cursor> answer;
