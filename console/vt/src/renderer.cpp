@@ -375,9 +375,27 @@ class Display {
     return to > from ? csi_sequence(to - from, 'B') : csi_sequence(from - to, 'A');
   }
 
-  // Keeps the last frame, so giving the terminal back can draw its blinking
-  // cells lit.
-  void remember(const ScreenModel& model) { last_model_ = model; }
+  // ---- The last frame ----
+  //
+  // Kept, so that presenting it again sends nothing for the cost of one
+  // comparison instead of a diff, and so that giving the terminal back can
+  // draw its blinking cells lit.
+
+  void remember(const ScreenModel& model, Cursor cursor) {
+    last_model_ = model;
+    last_cursor_ = cursor;
+    last_blink_visible_ = blink_visible_;
+    last_frame_current_ = true;
+  }
+  // The same model, cursor and blinking half as the frame last drawn, and
+  // nothing on the terminal's side changed since.
+  bool same_as_last_frame(const ScreenModel& model, Cursor cursor) const {
+    return last_frame_current_ && cursor == last_cursor_ && blink_visible_ == last_blink_visible_ && last_model_ &&
+           *last_model_ == model;
+  }
+  // A repaint, a new size, the terminal given back or its state forgotten:
+  // the next frame is drawn even if its model is the last one.
+  void forget_last_frame() { last_frame_current_ = false; }
 
   // Drawn blinking: the terminal is left with its blinking cells lit.
   void draw_blinking_lit(int rows, std::string& out) {
@@ -394,6 +412,9 @@ class Display {
   bool blink_visible_ = true;
   bool draws_blinking_ = false;
   std::optional<ScreenModel> last_model_;
+  Cursor last_cursor_;
+  bool last_blink_visible_ = true;
+  bool last_frame_current_ = false;
 };
 
 namespace {
@@ -411,9 +432,13 @@ class FullScreen final : public Display {
     showing_message_ = false;  // a message for the old size is stale either way
     request_repaint();
   }
-  void request_repaint() override { repaint_pending_ = true; }
+  void request_repaint() override {
+    repaint_pending_ = true;
+    forget_last_frame();
+  }
   bool shows_size_message() const override { return !fits(); }
   void forget_terminal_state() override {
+    forget_last_frame();
     taken_ = false;
     pen_.reset();
     at_row_ = at_column_ = 0;
@@ -421,6 +446,7 @@ class FullScreen final : public Display {
   void set_pc_defaults_as_terminal_defaults(bool) override {}
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    if (same_as_last_frame(model, cursor)) return;
     if (!fits()) {
       show_size_message(model, out);
       return;
@@ -430,10 +456,11 @@ class FullScreen final : public Display {
     apply_scrolls(model, out);
     draw_changes(model, drawn_rows(), out);
     place_cursor(cursor, out);
-    remember(model);
+    remember(model, cursor);
   }
 
   void release(Cursor cursor, std::string& out) override {
+    forget_last_frame();
     if (!showing_message_) {
       draw_blinking_lit(drawn_rows(), out);
       out += region_reset;  // homes the cursor, which is placed again below
@@ -684,12 +711,17 @@ class LineOriented final : public Display {
   void set_terminal_size(int, int) override {}
   void request_repaint() override {}  // never repaint what it did not write
   void forget_terminal_state() override {
+    forget_last_frame();
     taken_ = false;
     pen_.reset();
   }
-  void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal_ = on; }
+  void set_pc_defaults_as_terminal_defaults(bool on) override {
+    pc_defaults_as_terminal_ = on;
+    forget_last_frame();
+  }
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    if (same_as_last_frame(model, cursor)) return;
     // The terminal is touched only when there is something to write.
     const bool was_taken = taken_;
     const std::optional<Pen> pen = pen_;
@@ -699,7 +731,7 @@ class LineOriented final : public Display {
     apply_scrolls(model, body);
     draw_changes(model, bottom_, body);  // no line below the bottom row
     place_cursor(cursor, body);
-    remember(model);
+    remember(model, cursor);
     if (body.size() == taking) {
       taken_ = was_taken;
       pen_ = pen;
@@ -709,6 +741,7 @@ class LineOriented final : public Display {
   }
 
   void release(Cursor cursor, std::string& out) override {
+    forget_last_frame();
     if (!taken_) return;  // never touched
     draw_blinking_lit(bottom_, out);
     append_modes_given_back(out);
