@@ -220,12 +220,22 @@ void PosixTerminal::suspend_for_command() {
 // a resize still counts. A SIGTERM or SIGHUP that came meanwhile has been
 // passed on to the command, which has ended: now it ends the program.
 void PosixTerminal::resume_after_command() {
+  resume_after_program();
+  if (shown_) present(*shown_, shown_cursor_);
+}
+
+void PosixTerminal::resume_after_program() {
   if (const int sig = handlers_->end_command()) end_by_signal(sig);
   suspended_ = false;
   released_ = true;
   discard_recorded_signals();
   take_back_if_foreground(false);
-  if (shown_) present(*shown_, shown_cursor_);
+}
+
+void PosixTerminal::adopt_program_screen(const ScreenModel& model, Cursor cursor) {
+  shown_ = model;
+  shown_cursor_ = cursor;
+  renderer_.adopt_program_screen(model, cursor);
 }
 
 // ---- The batch runner's display switch and cursor query ----

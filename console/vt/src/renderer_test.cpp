@@ -746,6 +746,39 @@ TEST(Renderer, SwitchedToFullScreenTheNextFrameClearsAndDrawsWhole) {
   EXPECT_EQ(view.difference(cleared, 25, {2, 1}, true), "");
 }
 
+// After a program on the whole screen: what it drew stays until the
+// runner's own text reaches it, and scrolls with the screen.
+TEST(Renderer, AnAdoptedProgramScreenStaysUnderTheRunnersLines) {
+  const DisplayMode mode = DisplayMode::full_screen(25, ScrollRule::whole_screen);
+  Frames f(mode);
+  vt::VtermView view(25, 80, RenderStyle{}, false);
+  ScreenModel model;
+  write_text(model, 1, 1, "runner's title", default_attribute);
+  view.feed(f.frame(model, {2, 1}));
+  std::string out;
+  f.renderer.release({2, 1}, out);
+  view.feed(out);
+  // The program clears, draws a picture and leaves the cursor after its text.
+  view.feed("\x1b[2J\x1b[3;20HPICTURE ROW\x1b[10;1Hfixed!");
+  f.renderer.forget_terminal_state();
+  model.fill(Cell{});
+  f.renderer.adopt_program_screen(model, {10, 7});
+  EXPECT_EQ(f.frame(model, {10, 7}).find("PICTURE"), std::string::npos);
+  // The runner goes on: its line ends the program's, the next starts a row.
+  write_text(model, 11, 1, "a b", default_attribute);
+  view.feed(f.frame(model, {12, 1}));
+  EXPECT_EQ(view.at(3, 20).glyph, U'P');
+  EXPECT_EQ(view.at(1, 1).glyph, U' ');  // the runner's old title is gone, not drawn again
+  EXPECT_EQ(view.at(10, 1).glyph, U'f');
+  EXPECT_EQ(view.at(11, 1).glyph, U'a');
+  EXPECT_EQ(view.at(11, 3).glyph, U'b');
+  // A scroll of the whole screen takes the picture with it.
+  model.scroll_up(screen_rows, default_attribute);
+  view.feed(f.frame(model, {11, 1}));
+  EXPECT_EQ(view.at(2, 20).glyph, U'P');
+  EXPECT_EQ(view.at(10, 1).glyph, U'a');
+}
+
 TEST(Renderer, AFreshLineDisplayGoesOnFromTheColumnItIsGiven) {
   const DisplayMode mode = DisplayMode::inline_lines(ScrollRule::whole_screen);
   Frames f(mode);

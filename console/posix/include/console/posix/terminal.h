@@ -47,6 +47,8 @@ class PosixTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
+  void resume_after_program() override;
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor) override;
   void switch_display(DisplayMode mode, int column) override;
   void set_pc_defaults_as_terminal_defaults(bool on) override;
   std::optional<Cursor> query_cursor_position() override;
