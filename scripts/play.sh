@@ -4,11 +4,9 @@
 # folder (drive C:), so saves and hand-off files never land in the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
 
-# A batch file cannot read the window's size, and the repair needs 80x25.
+# A batch file cannot read the window's size, and the repair needs 80x25:
+# told before anything is installed or built.
 if [ -t 0 ] && [ -t 1 ]; then
   read -r rows columns < <(stty size)
   if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
@@ -18,6 +16,11 @@ if [ -t 0 ] && [ -t 1 ]; then
     exit 1
   fi
 fi
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+# Only the four programs: the tests and benchmarks are not needed to play.
+cmake --build build -j "$(nproc)" --target runbat shootout commrepair countdown
 
 root=$(pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/adventure.XXXXXX")

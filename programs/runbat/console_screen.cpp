@@ -86,12 +86,15 @@ void ConsoleScreen::go_on_where_the_program_left_the_cursor() {
   const std::optional<con::Cursor> at = terminal.query_cursor_position();
   if (whole_screen_) {
     // What the program drew stays on the terminal as DOS left it, the model
-    // blank under it; the runner's lines go over it from the cursor.
-    con::Cursor cursor = console_.cursor();
-    if (at) cursor = con::Cursor{std::clamp(at->row, 1, con::screen_rows), std::clamp(at->column, 1, con::screen_columns)};
+    // blank under it; the runner's lines go over it from the cursor. Not
+    // knowing the cursor, the fresh line is fed in at the bottom, so none of
+    // the program's lines is written over.
+    const con::Cursor cursor =
+        at ? con::Cursor{std::clamp(at->row, 1, con::screen_rows), std::clamp(at->column, 1, con::screen_columns)}
+           : con::Cursor{con::screen_rows, 1};
     console_.start_over_at(cursor);
+    terminal.adopt_program_screen(console_.screen(), cursor);
     if (!at) console_.write_dos_output("\r\n");
-    terminal.adopt_program_screen(console_.screen(), console_.cursor());
     program_drew_ = true;
     return;
   }

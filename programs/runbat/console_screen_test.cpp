@@ -122,11 +122,16 @@ TEST(ConsoleScreen, OnTheWholeScreenAProgramsCellsAreAdoptedAndTheCursorMoves) {
   EXPECT_EQ(run.terminal().program_screens_adopted, std::vector<Cursor>{(Cursor{25, 80})});
   run.screen.write("\r\nnext");  // the whole screen scrolls, cursor on the bottom row
   EXPECT_EQ(run.row(25), "next");
+  // Without an answer (piped keys), a fresh line at the bottom, the screen
+  // scrolled, wherever the runner's own cursor stood.
+  run.screen.write("\x1b[3;1H");
+  const auto scrolls = run.console.screen().scroll_count();
   run.terminal().cursor_report.reset();
   run.screen.before_program();
   run.screen.after_program();
-  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));  // a fresh line, the screen scrolled
-  EXPECT_EQ(run.row(24), "");
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
+  EXPECT_EQ(run.console.screen().scroll_count(), scrolls + 1);
+  EXPECT_EQ(run.terminal().program_screens_adopted.back(), (Cursor{25, 1}));
 }
 
 // The model never held what a program drew, so a clear after one starts the

@@ -89,6 +89,7 @@ class PosixTerminal final : public Terminal {
   void handle_signals();
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
+  std::optional<Cursor> query_cursor_through_output();
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
