@@ -6,11 +6,12 @@
 # leaves behind, and tells the player what came of it.
 #
 # Usage: demo/adventure.sh [hours minutes [sound]]   (default: 1 10 1)
-# The binaries are taken from build/bin; "quit" comes from demo/bin.
+# The binaries are taken from $EPISODES_BIN (default build/bin); "quit" comes
+# from demo/bin.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin="$root/build/bin"
+bin=${EPISODES_BIN:-$root/build/bin}
 for program in countdown commrepair shootout; do
   if [ ! -x "$bin/$program" ]; then
     echo "Missing $bin/$program: build first (scripts/play.sh does it)." >&2

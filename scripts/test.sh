@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, then the fuzzers for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 jobs=$(nproc)
 status=0
