@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       std::string out;
       renderer.render(frames[i].model, frames[i].cursor, out);
       count(program + " " + frames[i].phase, out.size());
-      shown_right += check.shows(out, frames[i]) ? 1 : 0;
+      if (check.shows(out, frames[i])) ++shown_right;
       last = frames[i].cursor;
     }
     std::string out;

@@ -51,7 +51,7 @@ TEST(Inline, AnnouncementIsWrittenAtTheTerminalsCursor) {
 TEST(Inline, AnnouncementTakesTheLineBelowTheCursorAndTouchesNothingElse) {
   constexpr int rows = 40;
   const std::string announcement = " 5 Ostrel Hours Remain";
-  const auto fill = [](int row) { return "row " + std::to_string(100 + row).substr(1) + " " + std::string(60, 'a' + row % 26); };
+  const auto fill = [](int row) { return "row " + std::to_string(100 + row).substr(1) + " " + std::string(60, static_cast<char>('a' + row % 26)); };
   const struct {
     int start_row;
     int announcement_row;

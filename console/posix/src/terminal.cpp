@@ -105,7 +105,7 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
   signal_state.reset_length = reset.size();
 
   for (int sig : recorded_signals) install(sig, record_signal, SA_RESTART);
-  for (int sig : fatal_signals) install(sig, give_back_and_die, SA_RESETHAND);
+  for (int sig : fatal_signals) install(sig, give_back_and_die, static_cast<int>(SA_RESETHAND));
   install(SIGXFSZ, SIG_IGN, 0);  // a file-size limit then shows as short writes
 
   update_size();

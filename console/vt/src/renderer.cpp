@@ -316,8 +316,11 @@ Cell Renderer::as_shown(Cell cell) const {
 
 bool Renderer::same_on_screen(const FrontCell& front, Cell cell) const {
   if (!front.known) return false;
-  const char32_t shown = style_.utf8 ? cp437::code_point(front.cell.ch) : cp437::ascii_glyph(front.cell.ch);
-  const char32_t wanted = style_.utf8 ? cp437::code_point(cell.ch) : cp437::ascii_glyph(cell.ch);
+  const auto glyph = [this](std::uint8_t ch) -> char32_t {
+    return style_.utf8 ? cp437::code_point(ch) : static_cast<unsigned char>(cp437::ascii_glyph(ch));
+  };
+  const char32_t shown = glyph(front.cell.ch);
+  const char32_t wanted = glyph(cell.ch);
   if (shown != wanted) return false;
   // A blank shows only its background.
   if (wanted == U' ') return Attribute::background(front.cell.attr) == Attribute::background(cell.attr);

@@ -307,7 +307,7 @@ TEST(Renderer, AsciiStandInsOutsideUtf8) {
   model.at(1, 3).ch = 0x82;
   model.at(1, 4).ch = 1;
   const std::string out = f.frame(model);
-  for (unsigned char c : out) EXPECT_LT(c, 0x80);
+  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_NE(out.find("-#eo"), std::string::npos);  // and no cursor placed between them
 }
 

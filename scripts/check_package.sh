@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks a built Debian package: it installs into a scratch root with its
+# programs, manual pages and README, the programs run from there, and removing
+# it leaves nothing behind.
+#   check_package.sh PACKAGE.deb
+set -euo pipefail
+deb=$(realpath "$1")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+# The scratch root's dpkg knows no other package, so the libraries the package
+# depends on are taken as present; the package has no maintainer scripts.
+dpkg=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
+listing() { (cd "$root" && find . | grep -v '^./var/lib/dpkg/' | sort); }
+before=$(listing)
+
+log=$("${dpkg[@]}" --install "$deb" 2>&1) || { echo "$log"; exit 1; }
+status=0
+mapfile -t programs < <(grep -v "^#" "$(dirname "$0")/../programs/programs.txt")
+for program in "${programs[@]}"; do
+  for file in "usr/bin/$program" "usr/share/man/man6/$program.6"; do
+    [ -e "$root/$file" ] || { echo "package: $file missing"; status=1; }
+  done
+  out=$("$root/usr/bin/$program" --version) || { echo "package: $program --version failed"; status=1; }
+  case $out in "$program (episodes) "*) ;; *) echo "package: $program --version says '$out'"; status=1 ;; esac
+done
+[ -e "$root/usr/share/doc/episodes/README.md" ] || { echo "package: README missing"; status=1; }
+
+log=$("${dpkg[@]}" --purge episodes 2>&1) || { echo "$log"; exit 1; }
+after=$(listing)
+if [ "$after" != "$before" ]; then
+  echo "package: removing it left files behind:"
+  diff <(echo "$before") <(echo "$after") | grep '^>' || true
+  status=1
+fi
+[ $status -eq 0 ] && echo "package: $(basename "$deb") installs, runs and removes cleanly"
+exit $status
