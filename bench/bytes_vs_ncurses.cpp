@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   std::map<std::string, size_t> bytes;
   std::vector<std::string> order;
   auto count = [&](const std::string& key, size_t n) {
-    if (!bytes.count(key)) order.push_back(key);
+    if (!bytes.contains(key)) order.push_back(key);
     bytes[key] += n;
   };
   size_t shown_right = 0;

@@ -84,7 +84,7 @@ struct SignalCase {
 std::string bring_to(Episode& e, const SignalCase& c) {
   PtySession& s = e.session;
   if (c.program == "commrepair") {
-    const std::string text = c.at == At::menu ? std::string(menu_line) : "There sure are lots of parts here...";
+    std::string text = c.at == At::menu ? std::string(menu_line) : "There sure are lots of parts here...";
     EXPECT_TRUE(s.wait_for_text(text)) << s.screen_text();
     return text;
   }

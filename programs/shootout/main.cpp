@@ -4,15 +4,16 @@
 namespace {
 
 constexpr con::ProgramInfo shootout_info{
-    "shootout",
-    "a turn-based duel between Pelm and Orun, an episode of the adventure",
-    "Usage: shootout\n"
-    "       shootout --help | --version\n"
-    "\n"
-    "Plays one duel in a terminal of at least 80x24: type a letter of the menu\n"
-    "and Enter; Ctrl-C leaves. The outcome is written to TEMP.BAT in the current\n"
-    "folder, one DOS line for the adventure's script to run: \"set ORUN=WINS \"\n"
-    "when Pelm is dead, \"set ORUN=F1 \" when Orun is stunned.\n"};
+    .name = "shootout",
+    .summary = "a turn-based duel between Pelm and Orun, an episode of the adventure",
+    .usage =
+        "Usage: shootout\n"
+        "       shootout --help | --version\n"
+        "\n"
+        "Plays one duel in a terminal of at least 80x24: type a letter of the menu\n"
+        "and Enter; Ctrl-C leaves. The outcome is written to TEMP.BAT in the current\n"
+        "folder, one DOS line for the adventure's script to run: \"set ORUN=WINS \"\n"
+        "when Pelm is dead, \"set ORUN=F1 \" when Orun is stunned.\n"};
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "console/files.h"
 #include "error_numbers.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
 namespace con {
 
@@ -66,6 +66,7 @@ void show_message(std::string_view message) {
 
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> result;
+  result.reserve(strings.size() + 1);
   for (std::string& s : strings) result.push_back(s.data());
   result.push_back(nullptr);
   return result;

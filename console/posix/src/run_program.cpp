@@ -43,8 +43,9 @@ std::string help_text(const ProgramInfo& info) {
   text.append(info.name).append(" - ").append(info.summary).append("\n\n");
   text.append(info.usage).append("\n");
   text.append(shared_settings);
-  text.append("\nExit status: 0 when the episode ends, 1 when piped input runs out,\n"
-              "128+n when signal n ends it, 70 when it cannot start.\n");
+  text.append(
+      "\nExit status: 0 when the episode ends, 1 when piped input runs out,\n"
+      "128+n when signal n ends it, 70 when it cannot start.\n");
   text.append("See man 6 ").append(info.name).append(".\n");
   return text;
 }
@@ -57,12 +58,9 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
                 const std::function<void(Console&)>& episode) {
   // Answered before the terminal or any file is touched.
   switch (program_request(argc, argv)) {
-    case ProgramRequest::help:
-      return write_to_standard_output(help_text(info)) ? 0 : 1;
-    case ProgramRequest::version:
-      return write_to_standard_output(version_text(info)) ? 0 : 1;
-    case ProgramRequest::play:
-      break;
+    case ProgramRequest::help: return write_to_standard_output(help_text(info)) ? 0 : 1;
+    case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
+    case ProgramRequest::play: break;
   }
   PosixPlatform platform(mode, argc, argv);
   Console console(platform, mode);

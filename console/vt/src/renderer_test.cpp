@@ -250,7 +250,7 @@ TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksI
   EXPECT_EQ(out.find("\xe2\x96\x8c\x1b[19b"), std::string::npos);
 
   Frames plain(DisplayMode::full_screen(24));  // no repeat: every cell written
-  EXPECT_EQ(plain.frame(filled(green)).find("b"), std::string::npos);
+  EXPECT_EQ(plain.frame(filled(green)).find('b'), std::string::npos);
 }
 
 TEST(Renderer, RepeatFollowsTheTerminalFamily) {
