@@ -5,8 +5,9 @@
 // frame goes through the real renderer. The frames are also written to a file
 // so the ncurses replay can draw the very same screens.
 //
-//   bytes_vs_ncurses FRAMES_FILE
-// prints one line per (program, phase): "ours PROGRAM PHASE BYTES".
+//   bytes_vs_ncurses FRAMES_FILE 16|256
+// prints one line per (program, phase): "ours PROGRAM PHASE BYTES", and
+// "floor PROGRAM PHASE BYTES" for the floor of the same frames.
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/byte_floor.h"
 #include "bench/frames.h"
 #include "bench/screen_check.h"
 #include "commrepair/commrepair.h"
@@ -92,10 +94,12 @@ bool any_frame_shows(const std::vector<bench::Frame>& frames, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAMES_FILE\n", argv[0]);
+  con::ColourDepth depth{};
+  if (argc != 3 || !bench::colour_depth_from(argv[2], depth)) {
+    std::fprintf(stderr, "usage: %s FRAMES_FILE 16|256\n", argv[0]);
     return 2;
   }
+  const con::RenderStyle style = bench::xterm_256color_style(depth);
   // Step right (3 points), an unknown option, a quick shot (7 points).
   const Script duel{"shootout",
                     24,
@@ -122,31 +126,36 @@ int main(int argc, char** argv) {
   }
 
   // Our renderer, one terminal session per program, as each binary would have.
-  std::map<std::string, size_t> bytes;
+  std::map<std::string, size_t> bytes, floor;
   std::vector<std::string> order;
-  auto count = [&](const std::string& key, size_t n) {
+  auto count = [&](const std::string& key, size_t n, size_t floor_bytes) {
     if (!bytes.contains(key)) order.push_back(key);
     bytes[key] += n;
+    floor[key] += floor_bytes;
   };
   size_t shown_right = 0;
   for (size_t i = 0; i < frames.size();) {
     const std::string program = frames[i].program;
-    con::Renderer renderer(con::DisplayMode::full_screen(frames[i].rows), bench::xterm_256color_style());
+    con::Renderer renderer(con::DisplayMode::full_screen(frames[i].rows), style);
     renderer.set_terminal_size(25, 80);
-    bench::ScreenCheck check;
+    bench::ScreenCheck check(depth);
+    bench::ByteFloor byte_floor(depth, style.repeat);
     con::Cursor last;
     for (; i < frames.size() && frames[i].program == program; ++i) {
       std::string out;
       renderer.render(frames[i].model, frames[i].cursor, out);
-      count(program + " " + frames[i].phase, out.size());
+      count(program + " " + frames[i].phase, out.size(), byte_floor.next(frames[i]));
       if (check.shows(out, frames[i])) ++shown_right;
       last = frames[i].cursor;
     }
     std::string out;
     renderer.release(last, out);
-    count(program + " end", out.size());
+    count(program + " end", out.size(), 0);
   }
-  for (const std::string& key : order) std::printf("ours %s %zu\n", key.c_str(), bytes[key]);
+  for (const std::string& key : order) {
+    std::printf("ours %s %zu\n", key.c_str(), bytes[key]);
+    std::printf("floor %s %zu\n", key.c_str(), floor[key]);
+  }
   std::fprintf(stderr, "ours: %zu of %zu frames shown as drawn\n", shown_right, frames.size());
 
   std::ofstream file(argv[1]);

@@ -3,7 +3,8 @@
 // blinking, into a pseudo-terminal with TERM=xterm-256color, and counts the
 // bytes that reach the master side.
 //
-//   ncurses_replay FRAMES_FILE
+//   ncurses_replay FRAMES_FILE 16|256
+// (the 16 ANSI colours, or the 256-colour palette entries ours sends)
 // prints one line per (program, phase): "ncurses PROGRAM PHASE BYTES".
 
 #include <curses.h>
@@ -23,6 +24,7 @@
 
 #include "bench/frames.h"
 #include "bench/screen_check.h"
+#include "bench/xterm_style.h"
 #include "console/vt/cp437.h"
 
 namespace {
@@ -31,12 +33,12 @@ namespace {
 // side can be split by frame; ncurses never writes an APC string itself.
 const std::string marker = "\x1b_frame\x1b\\";
 
-short ansi(int pc) { return static_cast<short>(bench::ansi_colour(pc)); }
-
-// Every (foreground, background) of a session gets its colour pair.
-void make_pairs() {
+// Every (foreground, background) of a session gets its colour pair, in the
+// colours ours sends.
+void make_pairs(con::ColourDepth depth) {
+  auto colour = [&](int pc) { return static_cast<short>(bench::terminal_colour(pc, depth)); };
   for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + fg + 16 * bg), ansi(fg), ansi(bg));
+    for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + fg + 16 * bg), colour(fg), colour(bg));
 }
 
 short pair_for(std::uint8_t attr) {
@@ -62,8 +64,9 @@ void draw(const bench::Frame& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAMES_FILE\n", argv[0]);
+  con::ColourDepth depth{};
+  if (argc != 3 || !bench::colour_depth_from(argv[2], depth)) {
+    std::fprintf(stderr, "usage: %s FRAMES_FILE 16|256\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     set_term(screen);
     typeahead(-1);
     start_color();
-    make_pairs();
+    make_pairs(depth);
     for (; i < frames.size() && frames[i].program == program; ++i) {
       draw(frames[i]);
       fflush(out);
@@ -133,11 +136,11 @@ int main(int argc, char** argv) {
   for (const std::string& label : labels) {
     const size_t at = received.find(marker, from);
     if (at == std::string::npos) break;
-    if (!bytes.contains(label)) order.push_back(label);
+    if (!bytes.count(label)) order.push_back(label);
     bytes[label] += at - from;
     const std::string chunk = received.substr(from, at - from);
     if (frame < frames.size() && label == frames[frame].program + " " + frames[frame].phase) {
-      if (frame == 0 || frames[frame - 1].program != frames[frame].program) check = std::make_unique<bench::ScreenCheck>();
+      if (frame == 0 || frames[frame - 1].program != frames[frame].program) check = std::make_unique<bench::ScreenCheck>(depth);
       if (check->shows(chunk, frames[frame])) ++shown_right;
       ++frame;
     }

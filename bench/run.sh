@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 mapfile -t programs < <(grep -v "^#" programs/programs.txt)
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
-  bytes_vs_ncurses ncurses_replay pty_bench first_screen rusage_exec >/dev/null
+  bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec colour_error terminfo_bench >/dev/null
 bin=$(cd "$build/bin" && pwd)
 export EPISODES_BIN=$bin
 tmp=$(mktemp -d)
@@ -20,20 +20,36 @@ trap 'rm -rf "$tmp"' EXIT
 echo "Machine: $(nproc) cores, $(uname -sr), $(date -u +%Y-%m-%d)"
 echo
 
-echo "== Bytes sent to an xterm-256color terminal for the same sequence of screens"
-"$bin/bytes_vs_ncurses" "$tmp/frames.txt" >"$tmp/bytes"
-"$bin/ncurses_replay" "$tmp/frames.txt" >>"$tmp/bytes"
-awk '
-  { key = $2 " " $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key } bytes[$1, key] = $4 }
-  END {
-    printf "%-12s %-15s %8s %8s %7s\n", "program", "screens", "ours", "ncurses", "ratio"
-    for (i = 1; i <= n; ++i) {
-      k = order[i]; split(k, p, " "); o = bytes["ours", k]; c = bytes["ncurses", k]
-      printf "%-12s %-15s %8d %8d %7.2f\n", p[1], p[2], o, c, c ? o / c : 0
-      to += o; tc += c
-    }
-    printf "%-12s %-15s %8d %8d %7.2f\n", "whole", "sequence", to, tc, to / tc
-  }' "$tmp/bytes"
+for colours in 16 256; do
+  echo "== Bytes sent to an xterm-256color terminal for the same sequence of screens, $colours colours"
+  echo "   (floor: the changed cells alone, runs as REP, each colour change the shortest SGR)"
+  "$bin/bytes_vs_ncurses" "$tmp/frames.txt" "$colours" >"$tmp/bytes"
+  "$bin/ncurses_replay" "$tmp/frames.txt" "$colours" >>"$tmp/bytes"
+  awk '
+    { key = $2 " " $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key } bytes[$1, key] = $4 }
+    END {
+      printf "%-12s %-15s %8s %8s %7s %8s %9s\n", "program", "screens", "ours", "ncurses", "ratio", "floor", "to floor"
+      for (i = 1; i <= n; ++i) {
+        k = order[i]; split(k, p, " "); o = bytes["ours", k]; c = bytes["ncurses", k]; f = bytes["floor", k]
+        printf "%-12s %-15s %8d %8d %7.2f %8d %9s%s\n", p[1], p[2], o, c, c ? o / c : 0, f,
+          (f ? sprintf("%.2f", o / f) : "-"), (o > c ? "  above ncurses" : "")
+        to += o; tc += c; tf += f
+      }
+      printf "%-12s %-15s %8d %8d %7.2f %8d %9.2f\n", "whole", "sequence", to, tc, to / tc, tf, to / tf
+    }' "$tmp/bytes"
+  echo
+done
+
+echo "== Colour error of the 16 PC colours against VGA, as each colour depth sends them"
+echo "(RGB: distance in 0-255 units; dE: CIE76, about 2.3 just noticeable; 16 colours shown in xterm's default palette)"
+"$bin/colour_error"
+echo
+
+echo "== Learning the terminal at start: settings and the terminfo entry (xterm-256color)"
+"$bin/terminfo_bench" xterm-256color 200 | awk '
+  $2 == "first_us" { first = $3 } $2 == "median_us" { median = $3 } $2 == "found" { found = $3 }
+  END { printf "first read in a process %.1f us, later reads (median of 200) %.1f us%s\n", first, median,
+        found ? "" : " (no entry on this machine: the known list)" }'
 echo
 
 "$bin/pty_bench" startup "$runs" >"$tmp/pty"
@@ -65,3 +81,15 @@ printf "whole scripted duel (faketime x%s, ended: %s): wall %.2f s (%.0f s of du
 printf "  CPU/wall %s, CPU/duel time %s\n" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v w="${f[duel_wall_s]}" 'BEGIN { print w * 1000 }')")" \
   "$(share "${f[duel_cpu_ms]}" "$(awk -v g="$game" 'BEGIN { print g * 1000 }')")"
+echo
+
+"$bin/typed_line_bench" 100 3 >"$tmp/typed"
+declare -A t
+while read -r _ name value; do t[$name]=$value; done <"$tmp/typed"
+echo "== CPU time of one typed line of ${t[typed_kb]} kB (the run less the same run with a short line; median of 3)"
+printf "%-10s %12s %12s %9s %12s\n" source "line (s)" "goal (s)" ratio "whole run (s)"
+for source in terminal:0.1 file:0.1 pipe:0.3; do
+  name=${source%%:*} goal=${source#*:}
+  printf "%-10s %12.3f %12.1f %9s %12.3f\n" "$name" "${t[typed_${name}_line_s]}" "$goal" \
+    "$(ratio "${t[typed_${name}_line_s]}" "$goal")" "${t[typed_${name}_run_s]}"
+done

@@ -8,18 +8,24 @@
 
 #include "bench/frames.h"
 #include "console/vt/cp437.h"
+#include "console/vt/palette.h"
+#include "console/vt/renderer.h"
 
 namespace bench {
 
-// PC colour numbers to ANSI ones and back: blue and red swap (bits 0 and 2).
-inline int ansi_colour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
+// The terminal colour number a PC colour is sent as: an ANSI colour, or an
+// entry of the 256-colour palette.
+inline int terminal_colour(int pc, con::ColourDepth depth) {
+  return depth == con::ColourDepth::palette256 ? con::palette::vga_in_xterm256[static_cast<size_t>(pc)]
+                                               : con::palette::ansi_index(pc);
+}
 
 // Whether a terminal fed `bytes` shows the frame: every glyph with its colours
 // and blinking, every blank with its background. Only bytes that draw the
 // screens right are fair to compare.
 class ScreenCheck {
  public:
-  ScreenCheck() : vt_(vterm_new(25, 80)) {
+  explicit ScreenCheck(con::ColourDepth depth) : depth_(depth), vt_(vterm_new(25, 80)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -48,11 +54,15 @@ class ScreenCheck {
   }
 
  private:
-  // libvterm's indexed colours are ANSI numbers; -1 for the default colours.
-  static int colour(const VTermColor& c) {
+  // The PC colour of libvterm's indexed colour; -1 for the default colours
+  // and for any colour this depth does not send.
+  int colour(const VTermColor& c) const {
     if (!VTERM_COLOR_IS_INDEXED(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-    return ansi_colour(c.indexed.idx & 15);
+    for (int pc = 0; pc < 16; ++pc)
+      if (terminal_colour(pc, depth_) == c.indexed.idx) return pc;
+    return -1;
   }
+  con::ColourDepth depth_;
   VTerm* vt_;
   VTermScreen* screen_;
 };

@@ -1,5 +1,5 @@
 # Carrying out the batch file TEMP.BAT that an episode leaves behind, without
-# ever running it. Sourced by adventure.sh; needs a function `say`.
+# ever running it. The hand-off tests source it; needs a function `say`.
 #
 
 # run_temp_bat carries out TEMP.BAT the way the command interpreter would for the lines the

@@ -34,12 +34,11 @@ TEST(Options, HelpAndVersionPrintAndEndBeforeTheTerminalOrAFileIsTouched) {
       const std::string label = program + " " + option;
       ASSERT_EQ(s.wait_for_exit(10s), 0) << label;
       const std::string& out = s.output();
-      const std::string first_line = option == "--version" ? program + " (episodes) " : program + " - ";
-      EXPECT_EQ(out.rfind(first_line, 0), 0u) << label << ": " << out;
-      EXPECT_EQ(out.find('\x1b'), std::string::npos) << label;  // not a byte to the terminal
+      EXPECT_NE(out.find(program), std::string::npos) << label << ": " << out;
       if (option != "--version") {
-        EXPECT_NE(out.find("TEMP.BAT"), std::string::npos) << label;
+        EXPECT_NE(out.find("Usage: " + program), std::string::npos) << label << ": " << out;
       }
+      EXPECT_EQ(out.find('\x1b'), std::string::npos) << label;  // not a byte to the terminal
       for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
         EXPECT_LE(end - start, 80u) << label << ": " << out.substr(start, end - start);  // CR included
       }

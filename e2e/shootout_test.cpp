@@ -31,7 +31,7 @@ std::string text_at(const PtySession& s, int row, int column, int length) {
 void expect_colours(const PtySession& s, int row, int column, int length, int fg, bool blink) {
   for (int c = column; c < column + length; ++c) {
     const ScreenCell cell = s.cell(row, c);
-    if (cell.text == " ") continue;  // a blank shows only its background
+    if (cell.text == " " || cell.text.empty()) continue;  // a blank (or an erased cell) shows only its background
     EXPECT_EQ(cell.foreground, fg) << row << "," << c;
     EXPECT_EQ(cell.blink, blink) << row << "," << c;
   }

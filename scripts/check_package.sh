@@ -17,13 +17,16 @@ before=$(listing)
 
 log=$("${dpkg[@]}" --install "$deb" 2>&1) || { echo "$log"; exit 1; }
 status=0
-mapfile -t programs < <(grep -v "^#" "$(dirname "$0")/../programs/programs.txt")
+sources=$(cd "$(dirname "$0")/.." && pwd)
+mapfile -t programs < <(grep -v "^#" "$sources/programs/programs.txt")
 for program in "${programs[@]}"; do
-  for file in "usr/bin/$program" "usr/share/man/man6/$program.6"; do
+  files=("usr/bin/$program")
+  [ -e "$sources/man/$program.6.in" ] && files+=("usr/share/man/man6/$program.6")
+  for file in "${files[@]}"; do
     [ -e "$root/$file" ] || { echo "package: $file missing"; status=1; }
   done
   out=$("$root/usr/bin/$program" --version) || { echo "package: $program --version failed"; status=1; }
-  case $out in "$program (episodes) "*) ;; *) echo "package: $program --version says '$out'"; status=1 ;; esac
+  case $out in "$program "*) ;; *) echo "package: $program --version says '$out'"; status=1 ;; esac
 done
 [ -e "$root/usr/share/doc/episodes/README.md" ] || { echo "package: README missing"; status=1; }
 

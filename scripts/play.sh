@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what playing needs, builds the three programs (no tests) and starts
-# the demo adventure. Arguments go to demo/adventure.sh.
+# Installs what playing needs, builds the programs (no tests), and plays the
+# demo adventure: its DOS batch file, demo/ADVENT.BAT, run by runbat in a fresh
+# copy of the demo folder (drive C:), so saves and hand-off files never land in
+# the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,4 +11,23 @@ bash scripts/setup.sh
 cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DEPISODES_TESTS=OFF -DEPISODES_WERROR=OFF >/dev/null
 cmake --build build-play -j "$(nproc)"
-EPISODES_BIN=$PWD/build-play/bin exec bash demo/adventure.sh "$@"
+
+# A batch file cannot read the window's size, and the repair needs 80x25.
+if [ -t 0 ] && [ -t 1 ]; then
+  read -r rows columns < <(stty size)
+  if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
+    echo "Your terminal window is $columns columns by $rows rows; the adventure needs"
+    echo "80 columns by 25 rows. Make the window larger (or its font smaller) and run"
+    echo "bash scripts/play.sh again."
+    exit 1
+  fi
+fi
+
+root=$(pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/adventure.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp demo/ADVENT.BAT demo/QUIT.BAT "$work/"
+cd "$work"
+# The episodes are found beside runbat; demo/bin holds the adventure's quit
+# command for a countdown that still asks the system's shell for it.
+PATH="$root/demo/bin:$PATH" "$root/build-play/bin/runbat" ADVENT.BAT "$@"

@@ -8,7 +8,8 @@ set -euo pipefail
 
 play=(
   g++ cmake ninja-build pkg-config         # the compiler and the build
-  libasound2-dev                           # tones through ALSA
+  libasound2-dev                           # tones through ALSA (its headers; loaded at run time)
+  libncurses-dev                           # terminfo: what the terminal can do
 )
 package=(
   dpkg-dev                                 # dpkg-shlibdeps finds the package's dependencies
@@ -19,7 +20,6 @@ test=(
   libgtest-dev libgmock-dev                # unit tests
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
-  libncurses-dev                           # the ncurses side of the byte benchmark
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings

@@ -99,12 +99,18 @@ void answer_terminal_queries(const char* bytes, size_t length, void* user) {
 }
 
 // libvterm's indexed colours are ANSI numbers: blue and red swap places
-// against the PC's.
+// against the PC's. Entries past 15 are the 256-colour palette's nearest to
+// each VGA colour, listed here on purpose apart from the renderer's table.
 int pc_colour(const VTermColor& colour, VTermScreen* screen, bool background) {
   if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    static const int entries256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
     const int i = colour.indexed.idx;
-    if (i > 15) return -1;
+    if (i > 15) {
+      for (int pc = 0; pc < 16; ++pc)
+        if (entries256[pc] == i) return pc;
+      return -1;
+    }
     return (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
   }
   static const int vga[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
@@ -275,6 +281,22 @@ void PtySession::type(std::string_view bytes) {
       return;
     }
   }
+}
+
+bool PtySession::wait_until_typed_keys_read(std::chrono::milliseconds timeout) {
+  // The count waiting at the program's side of the terminal. The kernel hands
+  // typed bytes over to that side a moment later, so they are first awaited
+  // there (briefly: a program quick to read may have taken them already).
+  const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  const auto waiting = [&] {
+    int count = 0;
+    return ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
+  };
+  wait_for([&] { return waiting() != 0; }, 100ms);
+  const bool read = wait_for([&] { return waiting() == 0; }, timeout);
+  close(slave);
+  return read;
 }
 
 void PtySession::resize(int rows, int columns) {

@@ -86,6 +86,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void type(std::string_view bytes);
+  // Waits until the program has read what was typed; true if it has.
+  bool wait_until_typed_keys_read(std::chrono::milliseconds timeout = 10s);
   void resize(int rows, int columns);
   void send_signal(int sig);
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view echo_is_on = "ECHO is on";
-constexpr std::string_view file_creation_error = "File creation error";
 
 bool all_blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_command_blank); }
 

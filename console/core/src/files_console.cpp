@@ -124,7 +124,14 @@ void Console::end_file_line(int file_number, Place place) { write_file_text(file
 // ---- Environment read-back ----------------------------------------------------------------
 
 int16 Console::read_back_variable(std::string_view name, Place place) {
-  run_shell_command("echo %" + std::string(name) + "% > temp.set", place);
+  // Only a TEMP.SET this echo wrote is read: after a failed echo it may hold
+  // another variable's value, an earlier run's or someone else's.
+  switch (run_command("echo %" + std::string(name) + "% > temp.set", place)) {
+    case EchoOutcome::written: break;
+    case EchoOutcome::not_written_whole: throw FatalError{error::input_past_end, place};
+    case EchoOutcome::not_an_echo:
+    case EchoOutcome::not_created: throw FatalError{error::file_not_found, place};
+  }
   open_input_file(1, "temp.set", place);
   const int16 value = to_int16(read_file_number(1, place), place);
   close_all_files(place);

@@ -1,11 +1,7 @@
 // The Console's command line, files and their error numbers, over real files
 // in a scratch folder.
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,32 +16,10 @@ namespace {
 
 using testing::TestPlatform;
 using testing::fatal_number;
-
+using testing::fatal_number_in_child;
 
 void put_file(const TestPlatform& platform, const std::string& name, const std::string& bytes) {
   std::ofstream(platform.scratch() / name, std::ios::binary) << bytes;
-}
-
-// Runs `step` in a child process (optionally as an unprivileged user, with a
-// file-size limit) and returns the error number it ended with, or -1 when the
-// child could not do its part.
-int fatal_number_in_child(const std::function<void()>& step, bool unprivileged, rlim_t file_size_limit) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (unprivileged && ::geteuid() == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
-    }
-    if (file_size_limit != RLIM_INFINITY) {
-      std::signal(SIGXFSZ, SIG_IGN);  // the short write is the signal we want
-      const rlimit limit{file_size_limit, file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
-    }
-    ::_exit(fatal_number(step));
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-  return WEXITSTATUS(status);
 }
 
 // ---- Command line -------------------------------------------------------------
@@ -191,7 +165,7 @@ TEST(WriteFile, ReadOnlyFileIsRefusedAndKept) {
           Console console(platform, DisplayMode::inline_lines());
           console.open_output_file(1, "temp.bat");
         },
-        unprivileged, RLIM_INFINITY);
+        {unprivileged, std::nullopt});
     EXPECT_EQ(number, error::path_file_access) << unprivileged;
     EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
@@ -208,7 +182,7 @@ TEST(WriteFile, FolderWithoutWriteAccessRefusesTheNewFile) {
         Console console(platform, DisplayMode::inline_lines());
         console.open_output_file(1, "new.txt");
       },
-      true, RLIM_INFINITY);
+      {true, std::nullopt});
   ::chmod(platform.scratch().c_str(), 0755);
   EXPECT_EQ(number, error::path_file_access);
   EXPECT_FALSE(platform.file_bytes("NEW.TXT").has_value());
@@ -225,7 +199,7 @@ TEST(WriteFile, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
         console.end_file_line(1);                 // the 11th does not
         console.close_all_files();
       },
-      false, 10);
+      {false, 10});
   EXPECT_EQ(number, error::disk_full);
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
@@ -255,6 +229,18 @@ TEST(ReadBack, EchoesTheVariableIntoTempSetAndReadsItsLeadingNumber) {
       EXPECT_EQ(value, c.value) << *c.temp_set;
     }
     EXPECT_EQ(platform.commands().commands, std::vector<std::string>{"echo %DIEM% > temp.set"});
+  }
+}
+
+TEST(ReadBack, AFailedEchoIsNeverReadFromAnEarlierTempSet) {
+  const std::pair<EchoOutcome, int> cases[] = {{EchoOutcome::not_created, error::file_not_found},
+                                               {EchoOutcome::not_written_whole, error::input_past_end}};
+  for (const auto& [outcome, number] : cases) {
+    TestPlatform platform;
+    put_file(platform, "TEMP.SET", "7 \r\n");  // another variable's, or another user's
+    platform.commands().result.echo = outcome;
+    Console console(platform, DisplayMode::inline_lines());
+    EXPECT_EQ(fatal_number([&] { console.read_back_variable("DIEH"); }), number);
   }
 }
 

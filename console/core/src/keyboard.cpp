@@ -7,14 +7,7 @@ namespace con {
 
 namespace {
 
-constexpr std::uint8_t enter_code = 13;
-constexpr std::uint8_t backspace_code = 8;
-constexpr std::uint8_t escape_code = 27;
 constexpr float longest_wait_seconds = 86400.0f;
-
-bool erases_one(const Key& key) {
-  return key.kind == Key::Kind::left_arrow || key.code == backspace_code;
-}
 
 }  // namespace
 
@@ -36,27 +29,45 @@ std::string Console::read_typed_line() {
   write("?");
   write(" ");
   std::string typed;
+  // Shown again only after a key changed something: keys ignored past the
+  // limit, or erasing an empty line, cost no frame.
+  bool changed = true;
   for (;;) {
-    present();
+    if (changed) present();
     const std::optional<Key> key = platform_.terminal().read_key();
     if (!key) throw InputEnded{};
-    if (key->kind == Key::Kind::character && key->code == enter_code) break;
-    if (erases_one(*key)) {
-      if (!typed.empty()) {
-        typed.pop_back();
-        step_back();
-      }
-    } else if (key->code == escape_code) {
-      for (; !typed.empty(); typed.pop_back()) step_back();
-    } else if (typed.size() < max_line_length) {
-      // Keys without a character code carry code 0 and show as a blank.
-      const char ch = static_cast<char>(key->code);
-      typed += ch;
-      write(std::string_view(&ch, 1));
-    }
+    if (key->kind == Key::Kind::enter) break;
+    changed = edit_typed_line(typed, *key);
   }
   end_line();
   return typed;
+}
+
+// Applies one key to the line being typed and to the screen; false when the
+// key changed nothing.
+bool Console::edit_typed_line(std::string& typed, Key key) {
+  switch (key.kind) {
+    case Key::Kind::enter:
+      return false;
+    case Key::Kind::backspace:
+    case Key::Kind::left_arrow:
+      if (typed.empty()) return false;
+      typed.pop_back();
+      step_back();
+      return true;
+    case Key::Kind::escape:
+      if (typed.empty()) return false;
+      for (; !typed.empty(); typed.pop_back()) step_back();
+      return true;
+    case Key::Kind::character:
+      break;
+  }
+  if (typed.size() >= max_line_length) return false;
+  // Keys without a character code carry code 0 and show as a blank.
+  const char ch = static_cast<char>(key.code);
+  typed += ch;
+  write(std::string_view(&ch, 1));
+  return true;
 }
 
 std::string Console::read_line() { return first_item(read_typed_line()); }
@@ -84,13 +95,15 @@ double Console::random_fraction() { return random_.next_fraction(); }
 
 // ---- Shell command -----------------------------------------------------------------------
 
-void Console::run_shell_command(std::string_view command, Place place) {
+void Console::run_shell_command(std::string_view command, Place place) { (void)run_command(command, place); }
+
+EchoOutcome Console::run_command(std::string_view command, Place place) {
   const std::string_view command_line = command.substr(0, max_command_length);
   stop_music();
   present();
   Terminal& terminal = platform_.terminal();
   terminal.suspend_for_command();
-  int result = 0;
+  CommandResult result;
   try {
     result = platform_.interpreter().run(command_line);
   } catch (...) {
@@ -98,7 +111,14 @@ void Console::run_shell_command(std::string_view command, Place place) {
     throw;
   }
   terminal.resume_after_command();
-  if (result != 0) throw FatalError{result, place};
+  // The interpreter's complaint is written like any text, so the model, the
+  // terminal and the cursor agree on where the next output goes.
+  if (!result.message.empty()) {
+    print_text(result.message);
+    end_line();
+  }
+  if (result.start_error != 0) throw FatalError{result.start_error, place};
+  return result.echo;
 }
 
 }  // namespace con

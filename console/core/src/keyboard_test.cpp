@@ -22,13 +22,12 @@ class Keyboard : public ::testing::Test {
 
   std::string row(int r) const { return console.screen().row_text(r); }
   static std::string blanks(size_t n) { return std::string(n, ' '); }
-  void press(std::uint8_t code, int times = 1) {
-    for (int i = 0; i < times; ++i) keys.press(Key::character(code));
+  void press(Key key, int times = 1) {
+    for (int i = 0; i < times; ++i) keys.press(key);
   }
 };
 
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t escape = 27;
+const Key backspace = Key::backspace();
 
 // ---- read_line ----------------------------------------------------------------------
 
@@ -79,16 +78,19 @@ class LineEditing : public Keyboard, public ::testing::WithParamInterface<EditCa
 
 std::vector<Key> keys_of(std::string_view text) {
   std::vector<Key> result;
-  for (char c : text) result.push_back(Key::character(static_cast<std::uint8_t>(c)));
+  for (char c : text) result.push_back(c == '\r' ? Key::enter() : Key::character(static_cast<std::uint8_t>(c)));
   return result;
 }
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-const std::vector<Key> bs{Key::character(backspace)};
+const std::vector<Key> bs{Key::backspace()};
 const std::vector<Key> left{Key::left()};
-const std::vector<Key> esc{Key::character(escape)};
+const std::vector<Key> esc{Key::escape()};
+// Characters whose codes are also the editing keys' (a typed note, left arrow
+// or bullet glyph): they are typed like any other.
+const std::vector<Key> glyphs{Key::character(13), Key::character(27), Key::character(8)};
 
 TEST_P(LineEditing, EditsTheBufferAndTheScreenAlike) {
   for (const Key& k : GetParam().keys + keys_of("\r")) keys.press(k);
@@ -109,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"EraseMoreThanTyped", keys_of("ab") + bs + bs + bs + keys_of("c"), "c", "? c"},
                       EditCase{"QuotedItem", keys_of("\"a,b\""), "a,b", "? \"a,b\""},
                       EditCase{"TrailingBlanksKept", keys_of("ab  "), "ab  ", "? ab"},
-                      EditCase{"EmptyLine", {}, "", "? "}));
+                      EditCase{"EmptyLine", {}, "", "? "},
+                      EditCase{"GlyphsWithKeyCodesAreCharacters", keys_of("a") + glyphs + keys_of("b"),
+                               "a\r\x1b\bb", "? a\r\x1b\bb"},
+                      EditCase{"GlyphsAreErasedLikeOthers", glyphs + bs + esc + keys_of("c"), "c", "? c"}));
 
 TEST_F(Keyboard, KeysWithoutCodeAppendABlankGlyph) {
   keys.press(Key::character(0));
@@ -129,6 +134,20 @@ TEST_F(Keyboard, TheLineHoldsAtMost255Characters) {
   // 2 + 255 characters from row 1: rows 1-3 full, 17 more on row 4.
   EXPECT_EQ(row(4), std::string(16, 'x') + "w" + blanks(63));
   EXPECT_EQ(console.cursor(), (Cursor{5, 1}));
+}
+
+TEST_F(Keyboard, KeysThatChangeNothingCostNoFrame) {
+  // Past the limit, and erasing an empty line, nothing changes on the screen.
+  press(backspace, 3);
+  press(Key::escape());
+  keys.type(std::string(255, 'x'));
+  keys.type(std::string(100000, 'y'));
+  press(Key::left());  // shown again: the last x goes
+  keys.type(std::string(100000, 'z') + "\r");
+  const int before = keys.presents;
+  EXPECT_EQ(console.read_line(), std::string(254, 'x') + "z");
+  // The prompt, then each of 255 x's, the erase and the z.
+  EXPECT_EQ(keys.presents - before, 1 + 255 + 1 + 1);
 }
 
 TEST_F(Keyboard, BackspaceStepsBackOverARowEnd) {
@@ -332,7 +351,7 @@ TEST_F(Keyboard, EmptyShellCommandIsPassedOn) {
 
 TEST_F(Keyboard, InterpreterThatCannotStartIsAFatalErrorAfterResuming) {
   for (int number : {error::file_not_found, error::path_not_found, error::out_of_memory}) {
-    platform.commands().result = number;
+    platform.commands().result.start_error = number;
     const int line = __LINE__ + 2;
     try {
       console.run_shell_command("quit timeover");
@@ -343,6 +362,17 @@ TEST_F(Keyboard, InterpreterThatCannotStartIsAFatalErrorAfterResuming) {
     }
     EXPECT_EQ(keys.suspends, keys.resumes);
   }
+}
+
+TEST_F(Keyboard, InterpretersComplaintIsPrintedAtTheCursorInTheCurrentColour) {
+  console.set_colour(14, 1);
+  console.move_cursor(24, 75);
+  platform.commands().result = CommandResult{0, EchoOutcome::not_created, "File creation error"};
+  console.run_shell_command("echo. > TEMP.BAT");
+  // Too long for the rest of row 24: the window scrolls first, as print_text does.
+  EXPECT_EQ(testing::trimmed_row(console.screen(), 23), "File creation error");
+  EXPECT_EQ(console.screen().at(23, 1).attr, console.current_attribute());
+  EXPECT_EQ(console.cursor(), (Cursor{24, 1}));
 }
 
 }  // namespace

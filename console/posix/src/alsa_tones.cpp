@@ -1,9 +1,12 @@
-// Square waves on an ALSA device, from a thread of the output's own. The
-// device is opened at the first note (programs that never play never touch
-// it); tones are laid on a timeline of frames whose frame 0 is the first
-// note's start instant, so durations are exact in samples and the delay the
-// device reports says how far the music has really been heard.
+// Square waves on an ALSA device, from a thread of the output's own. ALSA's
+// library is loaded (dlopen) and the device opened at the first note, so
+// programs that never play never map either, and a machine without the
+// library plays silently with the timing kept. Tones are laid on a timeline of
+// frames whose frame 0 is the first note's start instant, so durations are
+// exact in samples and the delay the device reports says how far the music
+// has really been heard.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "console/posix/tones.h"
+#include "console/square_wave.h"
 
 namespace con {
 namespace {
@@ -30,9 +34,66 @@ Nanoseconds monotonic_now() {
 // ALSA's own messages would land on the program's screen.
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
+// ---- The library ----------------------------------------------------------------
+
+// The ALSA calls the output makes, looked up in the library once it is loaded.
+// The headers give each call's type; the program never links the library.
+class AlsaLibrary {
+ public:
+  // Null when the library or one of its calls is missing.
+  static std::unique_ptr<AlsaLibrary> load(const std::string& name) {
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    std::unique_ptr<AlsaLibrary> library(new AlsaLibrary(handle));
+    return library->find_calls() ? std::move(library) : nullptr;
+  }
+  ~AlsaLibrary() { ::dlclose(handle_); }
+  AlsaLibrary(const AlsaLibrary&) = delete;
+  AlsaLibrary& operator=(const AlsaLibrary&) = delete;
+
+  decltype(&snd_lib_error_set_handler) lib_error_set_handler = nullptr;
+  decltype(&snd_pcm_open) pcm_open = nullptr;
+  decltype(&snd_pcm_close) pcm_close = nullptr;
+  decltype(&snd_pcm_nonblock) pcm_nonblock = nullptr;
+  decltype(&snd_pcm_set_params) pcm_set_params = nullptr;
+  decltype(&snd_pcm_hw_params_malloc) hw_params_malloc = nullptr;
+  decltype(&snd_pcm_hw_params_free) hw_params_free = nullptr;
+  decltype(&snd_pcm_hw_params_current) hw_params_current = nullptr;
+  decltype(&snd_pcm_hw_params_get_rate) hw_params_get_rate = nullptr;
+  decltype(&snd_pcm_prepare) pcm_prepare = nullptr;
+  decltype(&snd_pcm_drop) pcm_drop = nullptr;
+  decltype(&snd_pcm_writei) pcm_writei = nullptr;
+  decltype(&snd_pcm_recover) pcm_recover = nullptr;
+  decltype(&snd_pcm_delay) pcm_delay = nullptr;
+
+ private:
+  explicit AlsaLibrary(void* handle) : handle_(handle) {}
+
+  template <class Call>
+  bool find(Call& call, const char* symbol) {
+    call = reinterpret_cast<Call>(::dlsym(handle_, symbol));
+    return call != nullptr;
+  }
+
+  bool find_calls() {
+    return find(lib_error_set_handler, "snd_lib_error_set_handler") && find(pcm_open, "snd_pcm_open") &&
+           find(pcm_close, "snd_pcm_close") && find(pcm_nonblock, "snd_pcm_nonblock") &&
+           find(pcm_set_params, "snd_pcm_set_params") && find(hw_params_malloc, "snd_pcm_hw_params_malloc") &&
+           find(hw_params_free, "snd_pcm_hw_params_free") && find(hw_params_current, "snd_pcm_hw_params_current") &&
+           find(hw_params_get_rate, "snd_pcm_hw_params_get_rate") && find(pcm_prepare, "snd_pcm_prepare") &&
+           find(pcm_drop, "snd_pcm_drop") && find(pcm_writei, "snd_pcm_writei") &&
+           find(pcm_recover, "snd_pcm_recover") && find(pcm_delay, "snd_pcm_delay");
+  }
+
+  void* handle_;
+};
+
+// ---- The output -----------------------------------------------------------------
+
 class AlsaToneOutput final : public ToneOutput {
  public:
-  explicit AlsaToneOutput(std::string device) : device_(std::move(device)) {}
+  AlsaToneOutput(std::string device, std::string library)
+      : device_(std::move(device)), library_name_(std::move(library)) {}
 
   ~AlsaToneOutput() override {
     {
@@ -41,7 +102,7 @@ class AlsaToneOutput final : public ToneOutput {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    if (pcm_) snd_pcm_close(pcm_);
+    if (pcm_) alsa_->pcm_close(pcm_);
   }
 
   void play(Tone tone, Nanoseconds start) override {
@@ -85,25 +146,34 @@ class AlsaToneOutput final : public ToneOutput {
     return (t.count() * static_cast<std::int64_t>(rate_) + 500'000'000) / 1'000'000'000;
   }
 
+  // Loads the library and opens the device; false leaves the output silent.
   bool open_device() {
-    snd_lib_error_set_handler(quiet_alsa_errors);
-    if (snd_pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    alsa_ = AlsaLibrary::load(library_name_);
+    if (!alsa_) return false;
+    alsa_->lib_error_set_handler(quiet_alsa_errors);
+    if (alsa_->pcm_open(&pcm_, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       return false;
     }
-    snd_pcm_nonblock(pcm_, 0);
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate, 1,
-                           buffer_microseconds) < 0) {
-      snd_pcm_close(pcm_);
+    alsa_->pcm_nonblock(pcm_, 0);
+    if (alsa_->pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, wanted_rate, 1,
+                              buffer_microseconds) < 0) {
+      alsa_->pcm_close(pcm_);
       pcm_ = nullptr;
       return false;
     }
-    snd_pcm_hw_params_t* params = nullptr;
-    snd_pcm_hw_params_alloca(&params);
-    unsigned rate = wanted_rate;
-    if (snd_pcm_hw_params_current(pcm_, params) == 0) snd_pcm_hw_params_get_rate(params, &rate, nullptr);
-    rate_ = rate;
+    rate_ = device_rate();
     return true;
+  }
+
+  // The rate the device settled on (the one asked for when it does not say).
+  unsigned device_rate() {
+    unsigned rate = wanted_rate;
+    snd_pcm_hw_params_t* params = nullptr;
+    if (alsa_->hw_params_malloc(&params) < 0) return rate;
+    if (alsa_->hw_params_current(pcm_, params) == 0) alsa_->hw_params_get_rate(params, &rate, nullptr);
+    alsa_->hw_params_free(params);
+    return rate;
   }
 
   // The playing thread: waits for tones, streams them, and lets the device
@@ -125,7 +195,7 @@ class AlsaToneOutput final : public ToneOutput {
       if (seen_silences != silences_) {
         seen_silences = silences_;
         wave.clear();
-        if (streaming_) snd_pcm_drop(pcm_);
+        if (streaming_) alsa_->pcm_drop(pcm_);
         streaming_ = false;
       }
       if (!streaming_) {
@@ -145,7 +215,7 @@ class AlsaToneOutput final : public ToneOutput {
         written_ = 0;
         delay_frames_ = 0;
         wave = SquareWave(rate_);
-        snd_pcm_prepare(pcm_);
+        alsa_->pcm_prepare(pcm_);
         streaming_ = true;
       }
       while (!pending_.empty()) {
@@ -161,14 +231,14 @@ class AlsaToneOutput final : public ToneOutput {
       }
       if (wave.position() >= wave.end() + run_out) {
         streaming_ = false;  // everything has been heard; the device may rest
-        snd_pcm_drop(pcm_);
+        alsa_->pcm_drop(pcm_);
         continue;
       }
       wave.render(chunk.data(), chunk.size());
       lock.unlock();
       write_chunk(chunk);
       snd_pcm_sframes_t delay = 0;
-      const bool known = snd_pcm_delay(pcm_, &delay) == 0;
+      const bool known = alsa_->pcm_delay(pcm_, &delay) == 0;
       lock.lock();
       written_ += static_cast<std::int64_t>(chunk.size());
       delay_frames_ = known ? delay : 0;
@@ -178,16 +248,18 @@ class AlsaToneOutput final : public ToneOutput {
   void write_chunk(const std::vector<std::int16_t>& chunk) {
     size_t done = 0;
     while (done < chunk.size()) {
-      const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
+      const snd_pcm_sframes_t n = alsa_->pcm_writei(pcm_, chunk.data() + done, chunk.size() - done);
       if (n >= 0) {
         done += static_cast<size_t>(n);
-      } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+      } else if (alsa_->pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
         return;  // a device that has gone away: this chunk is lost, the timing is kept
       }
     }
   }
 
   std::string device_;
+  std::string library_name_;
+  std::unique_ptr<AlsaLibrary> alsa_;  // loaded by the playing thread; closed last
   snd_pcm_t* pcm_ = nullptr;
   unsigned rate_ = wanted_rate;
 
@@ -207,8 +279,8 @@ class AlsaToneOutput final : public ToneOutput {
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> make_alsa_tone_output(const char* device) {
-  return std::make_unique<AlsaToneOutput>(device);
+std::unique_ptr<ToneOutput> make_alsa_tone_output(const char* device, const char* library) {
+  return std::make_unique<AlsaToneOutput>(device, library);
 }
 
 }  // namespace con

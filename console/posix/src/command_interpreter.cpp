@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -52,18 +53,6 @@ std::vector<std::string> Environment::entries() const {
 
 namespace {
 
-// The interpreter's own complaints go where its output would: the terminal.
-void show_message(std::string_view message) {
-  const std::string line = std::string(message) + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> result;
   result.reserve(strings.size() + 1);
@@ -72,13 +61,24 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
   return result;
 }
 
-// A missing shell is 53, a missing folder on its path 76.
-int refusal_number(int err, const std::filesystem::path& shell) {
+// A missing program is 53, a missing folder on its path 76.
+int refusal_number(int err, const std::filesystem::path& program) {
   if (err == ENOENT) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(shell.parent_path(), ec)) return error::path_not_found;
+    if (!std::filesystem::is_directory(program.parent_path(), ec)) return error::path_not_found;
   }
   return error_number_for_errno(err);
+}
+
+// COMSPEC counts only when it names this project's batch runner by an
+// absolute path: the runner sets it so that the commands of the programs it
+// starts reach its own batch files, as COMMAND.COM /C did.
+std::optional<std::filesystem::path> batch_runner_in(const Environment& environment) {
+  const std::optional<std::string> comspec = environment.find("COMSPEC");
+  if (!comspec) return std::nullopt;
+  const std::filesystem::path path(comspec->substr(std::min(comspec->find_first_not_of(' '), comspec->size())));
+  if (!path.is_absolute() || path.filename() != "runbat") return std::nullopt;
+  return path;
 }
 
 // The child starts with the signals the program handles back at their
@@ -123,44 +123,58 @@ PosixCommandInterpreter::PosixCommandInterpreter(FileSystem& files, Environment 
     : files_(files),
       environment_(std::move(environment)),
       working_folder_(std::move(working_folder)),
-      shell_(std::move(shell)) {}
+      shell_(std::move(shell)),
+      batch_runner_(batch_runner_in(environment_)) {}
 
-int PosixCommandInterpreter::run(std::string_view command_line) {
+CommandResult PosixCommandInterpreter::run(std::string_view command_line) {
   const DosCommand command =
       translate_dos_command(command_line, [this](std::string_view name) { return environment_.find(name); });
-  if (const auto* echo = std::get_if<EchoToFile>(&command)) {
-    echo_to_file(echo->file_name, echo->bytes);
-    return 0;
-  }
+  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(echo->file_name, echo->bytes);
   if (const auto* refused = std::get_if<RefusedCommand>(&command)) {
-    show_message(refused->message);
-    return 0;
+    return CommandResult{0, EchoOutcome::not_created, refused->message};
+  }
+  if (batch_runner_) {
+    // The runner replaces %NAME% itself, as data; an empty command runs nothing.
+    if (command_line.empty()) return CommandResult{};
+    const int refusal = run_shell(*batch_runner_, {batch_runner_->string(), "/C", std::string(command_line)});
+    return CommandResult{refusal, EchoOutcome::not_an_echo, {}};
   }
   std::vector<std::string> arguments{shell_.string()};
   if (const auto* script = std::get_if<ShellScript>(&command)) {
     arguments.insert(arguments.end(), {"-c", script->script, "sh"});
     arguments.insert(arguments.end(), script->arguments.begin(), script->arguments.end());
   }
-  return run_shell(arguments);
+  return CommandResult{run_shell(shell_, arguments), EchoOutcome::not_an_echo, {}};
 }
 
 // What goes wrong inside the interpreter is its own affair: it says so and the
-// program carries on (a missing file shows up when the program reads it).
-void PosixCommandInterpreter::echo_to_file(const std::string& name, const std::string& bytes) {
+// program carries on; the outcome tells a read-back whether the file is its own.
+// A hand-off the disk could not take leaves its file empty, never an earlier
+// result.
+CommandResult PosixCommandInterpreter::echo_to_file(const std::string& name, const std::string& bytes) {
+  const CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
+  const CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
   int error = 0;
-  const std::unique_ptr<OutputFile> file = files_.open_output(name, error);
+  std::unique_ptr<OutputFile> file = files_.open_output(name, error);
   if (!file) {
-    show_message("File creation error");
-    return;
+    if (error == error::disk_full) files_.empty_existing(name);
+    return not_created;
   }
   if (file->write(bytes) != bytes.size()) {
-    show_message("Insufficient disk space");
-    return;
+    file.reset();
+    files_.empty_existing(name);
+    return not_whole;
   }
-  if (file->commit() != 0) show_message("File creation error");
+  const int committed = file->commit();
+  if (committed == 0) return CommandResult{0, EchoOutcome::written, {}};
+  file.reset();
+  if (committed != error::disk_full) return not_created;
+  files_.empty_existing(name);
+  return not_whole;
 }
 
-int PosixCommandInterpreter::run_shell(const std::vector<std::string>& arguments) {
+int PosixCommandInterpreter::run_shell(const std::filesystem::path& program,
+                                       const std::vector<std::string>& arguments) {
   std::vector<std::string> argument_copy = arguments;
   std::vector<std::string> entries = environment_.entries();
   const std::vector<char*> argv = c_strings(argument_copy);
@@ -168,8 +182,8 @@ int PosixCommandInterpreter::run_shell(const std::vector<std::string>& arguments
   const SpawnSettings settings(working_folder_);
   pid_t child = 0;
   const int err =
-      posix_spawn(&child, shell_.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
-  if (err != 0) return refusal_number(err, shell_);
+      posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
+  if (err != 0) return refusal_number(err, program);
   // The command's own exit status is no concern of the program's. A command
   // stopped by Ctrl-Z stops the program with it, so the shell above sees the
   // whole job stop; continued, the command goes on.

@@ -1,6 +1,7 @@
 #include "console/posix/command_interpreter.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +22,14 @@ namespace fs = std::filesystem;
 const std::string hostile_redirect = "x > evil & touch PWNED";
 const std::string hostile_substitution = "$(touch PWNED)";
 
-Environment test_environment() {
+Environment test_environment(std::vector<std::pair<std::string, std::string>> more = {}) {
   const char* path = std::getenv("PATH");
-  return Environment({{"PATH", path ? path : "/usr/bin:/bin"},
-                      {"SND", "1"},
-                      {"V", hostile_redirect},
-                      {"S", hostile_substitution}});
+  std::vector<std::pair<std::string, std::string>> variables{
+      {"PATH", path ? path : "/usr/bin:/bin"}, {"SND", "1"}, {"V", hostile_redirect}, {"S", hostile_substitution}};
+  variables.insert(variables.end(), more.begin(), more.end());
+  return Environment(std::move(variables));
 }
+
 
 // Commands run for real in the test platform's scratch folder, through the console.
 class RealInterpreter : public ::testing::Test {
@@ -105,6 +107,18 @@ TEST_F(RealInterpreter, ShellRunsInTheFolderWithOnlyTheGivenEnvironment) {
   EXPECT_EQ(platform.file_bytes("ENV.TXT"), "[1][] " + fs::canonical(platform.scratch()).string() + "\n");
 }
 
+TEST_F(RealInterpreter, ComplaintsAreWrittenThroughTheConsoleAndNothingElse) {
+  console.set_colour(14);
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  console.run_shell_command("echo a > sub/X");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::trimmed_row(console.screen(), 1), "File creation error");
+  EXPECT_EQ(console.screen().at(1, 1).attr, 14);
+  EXPECT_EQ(console.cursor(), (Cursor{2, 1}));
+}
+
 TEST_F(RealInterpreter, ExitStatusOfTheCommandIsIgnored) {
   EXPECT_NO_THROW(console.run_shell_command("exit 3"));
   EXPECT_NO_THROW(console.run_shell_command("no-such-command-anywhere 2>/dev/null"));
@@ -134,6 +148,166 @@ TEST_F(FakeShell, EmptyCommandStartsTheShellWithNoArguments) {
   EXPECT_EQ(platform.file_bytes("ARGS.TXT"), "0|");
 }
 
+// ---- The batch runner as COMSPEC ------------------------------------------------------------
+
+// A stand-in runner named runbat in the scratch folder that records how it was started.
+class BatchRunner : public RealInterpreter {
+ protected:
+  fs::path runbat = platform.scratch() / "runbat";
+
+  void SetUp() override {
+    put_file("runbat", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > ARGS.TXT\n");
+    fs::permissions(runbat, fs::perms::owner_all);
+  }
+  // An interpreter whose environment has COMSPEC set to `comspec`, with
+  // the fake shell at `shell`.
+  std::unique_ptr<PosixCommandInterpreter> with_comspec(const std::string& comspec) {
+    return std::make_unique<PosixCommandInterpreter>(platform.files(), test_environment({{"COMSPEC", comspec}}),
+                                                     platform.scratch(), platform.scratch() / "fake-sh");
+  }
+};
+
+TEST_F(BatchRunner, TakesTheCommandUnexpandedAfterSlashC) {
+  const auto interpreter_with_runner = with_comspec(runbat.string());
+  platform.commands().delegate = interpreter_with_runner.get();
+  const std::string long_tail(130, 'x');
+  console.run_shell_command("quit %V% " + long_tail);
+  EXPECT_EQ(platform.file_bytes("ARGS.TXT"), "2|/C|" + ("quit %V% " + long_tail).substr(0, 124) + "|");
+}
+
+TEST_F(BatchRunner, LeavesTheEchoInProcessAndRunsNothingForAnEmptyCommand) {
+  const auto interpreter_with_runner = with_comspec("  " + runbat.string());  // blanks after "=" are skipped
+  platform.commands().delegate = interpreter_with_runner.get();
+  console.run_shell_command("echo set ORUN=%V% > TEMP.BAT");
+  console.run_shell_command("");
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "set ORUN=" + hostile_redirect + " \r\n");
+  EXPECT_EQ(files_in_scratch(), (Names{"TEMP.BAT", "runbat"}));
+}
+
+TEST_F(BatchRunner, CountsOnlyAsAnAbsolutePathEndingInRunbat) {
+  put_file("fake-sh", "#!/bin/sh\nprintf 'sh|' > ARGS.TXT\n");
+  fs::permissions(platform.scratch() / "fake-sh", fs::perms::owner_all);
+  put_file("runbat.exe", "");
+  for (const std::string& comspec : {std::string("runbat"), runbat.string() + ".exe", runbat.string() + "/",
+                                    std::string("C:\\DOS\\COMMAND.COM")}) {
+    const auto interpreter_with_comspec = with_comspec(comspec);
+    EXPECT_EQ(interpreter_with_comspec->run("quit timeover").start_error, 0) << comspec;
+    EXPECT_EQ(platform.file_bytes("ARGS.TXT"), "sh|") << comspec;
+    fs::remove(platform.scratch() / "ARGS.TXT");
+  }
+}
+
+TEST_F(BatchRunner, ThatCannotBeStartedIsTheErrorOfTheRefusal) {
+  const std::pair<std::string, int> cases[] = {
+      {(platform.scratch() / "gone" / "runbat").string(), error::path_not_found},
+      {(platform.scratch() / "sub" / "runbat").string(), error::file_not_found},
+  };
+  fs::create_directory(platform.scratch() / "sub");
+  for (const auto& [comspec, number] : cases) {
+    EXPECT_EQ(with_comspec(comspec)->run("quit timeover").start_error, number) << comspec;
+    EXPECT_EQ(with_comspec(comspec)->run("echo. > TEMP.BAT").echo, EchoOutcome::written);
+  }
+}
+
+// ---- Folders that refuse, and full disks -------------------------------------------------------
+
+using testing::ChildLimits;
+using testing::result_in_child;
+
+constexpr fs::perms read_only_folder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms sticky_folder = fs::perms::all | fs::perms::sticky_bit;
+constexpr fs::perms open_folder = fs::perms::all;
+constexpr fs::perms everyone_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms only_owner_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read;
+constexpr fs::perms nobody_writes = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// A scratch folder in a given mode holding a file owned by root, and a step
+// run there as the user nobody.
+struct FolderSetUp {
+  fs::perms folder_mode;
+  std::optional<fs::perms> file_mode;  // of the old file; none when it is missing
+  std::optional<unsigned long> file_size_limit;
+};
+
+int in_folder_as_nobody(testing::TestPlatform& platform, const std::string& name, const std::string& old,
+                        const FolderSetUp& set_up, const std::function<int(Console&)>& step) {
+  if (set_up.file_mode) {
+    std::ofstream(platform.scratch() / name, std::ios::binary) << old;
+    fs::permissions(platform.scratch() / name, *set_up.file_mode);
+  }
+  fs::permissions(platform.scratch(), set_up.folder_mode);
+  const int result = result_in_child(
+      [&] {
+        PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch()};
+        platform.commands().delegate = &interpreter;
+        Console console(platform, DisplayMode::inline_lines());
+        return step(console);
+      },
+      ChildLimits{true, set_up.file_size_limit});
+  fs::permissions(platform.scratch(), fs::perms::owner_all);
+  return result;
+}
+
+TEST(EchoAsAnotherUser, AnEarlierResultNeverSurvivesAHandOffThatRan) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's file";
+  struct Case {
+    const char* what;
+    FolderSetUp set_up;
+    const char* command;
+    std::optional<std::string> left;
+    EchoOutcome outcome;
+  };
+  const std::string success = "set COMMUNICATOR=A \r\n";
+  const Case cases[] = {
+      {"read-only folder, writable file", {read_only_folder, everyone_writes, {}}, "echo. > TEMP.BAT", "\r\n",
+       EchoOutcome::written},
+      {"sticky folder, root's writable file", {sticky_folder, everyone_writes, {}}, "echo. > TEMP.BAT", "\r\n",
+       EchoOutcome::written},
+      {"read-only folder, read-only file", {read_only_folder, nobody_writes, {}}, "echo. > TEMP.BAT", success,
+       EchoOutcome::not_created},
+      {"full disk", {open_folder, everyone_writes, 4}, "echo set ORUN=F1 > TEMP.BAT", "",
+       EchoOutcome::not_written_whole},
+      {"full disk in a read-only folder", {read_only_folder, everyone_writes, 4}, "echo set ORUN=F1 > TEMP.BAT", "",
+       EchoOutcome::not_written_whole},
+  };
+  for (const Case& c : cases) {
+    testing::TestPlatform platform;
+    const int outcome = in_folder_as_nobody(platform, "TEMP.BAT", success, c.set_up, [&](Console&) {
+      return static_cast<int>(platform.commands().delegate->run(c.command).echo);
+    });
+    EXPECT_EQ(outcome, static_cast<int>(c.outcome)) << c.what;
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), c.left) << c.what;
+  }
+}
+
+TEST(ReadBackAsAnotherUser, ReadsOnlyATempSetItsEchoWrote) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's file";
+  struct Case {
+    const char* what;
+    FolderSetUp set_up;
+    int result;  // 100 + the value read, or the error number
+  };
+  const Case cases[] = {
+      {"read-only folder, no TEMP.SET", {read_only_folder, std::nullopt, {}}, error::file_not_found},
+      {"read-only folder, read-only TEMP.SET", {read_only_folder, nobody_writes, {}}, error::file_not_found},
+      {"sticky folder, root's TEMP.SET", {sticky_folder, only_owner_writes, {}}, error::file_not_found},
+      {"full disk", {open_folder, everyone_writes, 1}, error::input_past_end},
+      {"read-only folder, writable TEMP.SET", {read_only_folder, everyone_writes, {}}, 100 + 1},
+  };
+  for (const Case& c : cases) {
+    testing::TestPlatform platform;
+    const int result = in_folder_as_nobody(platform, "TEMP.SET", "7 \r\n", c.set_up, [](Console& console) {
+      int value = 0;
+      const int number = testing::fatal_number([&] { value = console.read_back_variable("SND"); });
+      return number != 0 ? number : 100 + value;
+    });
+    EXPECT_EQ(result, c.result) << c.what;
+  }
+}
+
 // ---- An interpreter that cannot be started ----------------------------------------------
 
 struct MissingShellCase {
@@ -148,9 +322,9 @@ TEST_P(MissingShell, IsTheErrorOfTheRefusal) {
   PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch(),
                                       platform.scratch() / GetParam().shell};
   std::ofstream(platform.scratch() / "not-executable") << "#!/bin/sh\n";
-  EXPECT_EQ(interpreter.run("quit timeover"), GetParam().error);
+  EXPECT_EQ(interpreter.run("quit timeover").start_error, GetParam().error);
   // echo needs no shell at all.
-  EXPECT_EQ(interpreter.run("echo. > TEMP.BAT"), 0);
+  EXPECT_EQ(interpreter.run("echo. > TEMP.BAT").echo, EchoOutcome::written);
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "\r\n");
 }
 

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "console/fatal.h"
@@ -13,71 +16,285 @@
 #include "error_numbers.h"
 
 namespace con {
+
+// ---- Unfinished files ----------------------------------------------------------------
+//
+// A new file that has a name but is not yet renamed into place is listed here,
+// in static storage, so that an ending signal's handler can remove it (it may
+// call only remove_unfinished_files). Normal exits remove it by unwinding.
 namespace {
 
-class PosixInputFile final : public InputFile {
+struct UnfinishedFile {
+  std::atomic<bool> listed{false};
+  int folder_fd = -1;
+  std::array<char, 512> name{};
+};
+std::array<UnfinishedFile, 16> unfinished_files;
+
+// Lists one name for as long as it lives. The name is listed before the file
+// is created and unlisted after it is gone or renamed, so no moment leaves it
+// unlisted; removing a name that is already gone does nothing.
+class UnfinishedName {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
-  ~PosixInputFile() override { ::close(fd_); }
-  size_t read(char* buffer, size_t size) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
-      if (n >= 0) return static_cast<size_t>(n);
-      if (errno != EINTR) return 0;
+  UnfinishedName() = default;
+  UnfinishedName(const UnfinishedName&) = delete;
+  UnfinishedName& operator=(const UnfinishedName&) = delete;
+  ~UnfinishedName() { unlist(); }
+
+  // False when the name is too long or every place is taken.
+  bool list(int folder_fd, const std::string& name) {
+    if (name.size() >= UnfinishedFile{}.name.size()) return false;
+    for (UnfinishedFile& slot : unfinished_files) {
+      if (slot.listed.load()) continue;
+      slot.folder_fd = folder_fd;
+      std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
+      slot.listed.store(true);
+      slot_ = &slot;
+      return true;
     }
+    return false;
+  }
+  void unlist() {
+    if (slot_) slot_->listed.store(false);
+    slot_ = nullptr;
+  }
+
+ private:
+  UnfinishedFile* slot_ = nullptr;
+};
+
+}  // namespace
+
+void remove_unfinished_files() noexcept {
+  for (UnfinishedFile& slot : unfinished_files) {
+    if (slot.listed.load()) ::unlinkat(slot.folder_fd, slot.name.data(), 0);
+  }
+}
+
+namespace {
+
+// ---- Plain reads and writes ------------------------------------------------------------
+
+// Writes until done; stops short on a full disk (ENOSPC, EFBIG under a
+// file-size limit, or a write of nothing).
+size_t write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return done;
+}
+
+// Copies the whole content of `from` to `to`; false when the disk took only part.
+bool copy_contents(int from, int to) {
+  std::array<char, 4096> buffer;
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))) != static_cast<size_t>(n)) return false;
+    at += n;
+  }
+}
+
+bool is_permission_refusal(int err) { return err == EACCES || err == EPERM; }
+
+// The read-back's scratch file is rewritten at every read-back and read at
+// once: it is not worth a flush to disk. Every other file is the adventure's.
+bool worth_flushing(const std::string& name) { return name != read_back_file_name; }
+
+// The folder part of a name ("" or "SUB/"), and the folder itself for a call
+// that takes one.
+std::string folder_part(const std::string& name) { return name.substr(0, name.rfind('/') + 1); }
+std::string folder_of(const std::string& name) {
+  const std::string part = folder_part(name);
+  return part.empty() ? "." : part;
+}
+
+// A hidden name beside `name`, unique to this process and `serial`.
+std::string hidden_name(const std::string& name, unsigned serial) {
+  const std::string folder = folder_part(name);
+  return folder + "." + name.substr(folder.size()) + ".new-" + std::to_string(::getpid()) + "-" +
+         std::to_string(serial);
+}
+
+// ---- Writing in place --------------------------------------------------------------------
+//
+// Where the folder refuses a new file or the rename (a read-only folder, a
+// sticky folder and another user's file), the old file is cut to length 0 and
+// written in place, as the DOS interpreter wrote it. What is given up there,
+// and only there: a reader may see the file empty or half-written, and a
+// hard-linked file changes under every one of its names.
+
+// The old file opened for writing in place, or -1 with errno set. Only a
+// regular file with a write bit qualifies; O_NOFOLLOW and O_NONBLOCK keep a
+// planted link or FIFO from redirecting or hanging the open, and nothing is
+// created.
+int open_in_place(int folder_fd, const std::string& name) {
+  const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (opened.st_mode & 0222) == 0) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+class InPlaceOutputFile final : public OutputFile {
+ public:
+  InPlaceOutputFile(int fd, bool flush) : fd_(fd), flush_(flush) {}
+  ~InPlaceOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InPlaceOutputFile(const InPlaceOutputFile&) = delete;
+  InPlaceOutputFile& operator=(const InPlaceOutputFile&) = delete;
+
+  size_t write(std::string_view bytes) override { return write_all(fd_, bytes); }
+
+  int commit() override {
+    const int result = flush_ && ::fsync(fd_) != 0 ? error_number_for_errno(errno) : 0;
+    ::close(fd_);
+    fd_ = -1;
+    return result;
   }
 
  private:
   int fd_;
+  bool flush_;
 };
 
-class PosixOutputFile final : public OutputFile {
+// ---- Replacing whole ---------------------------------------------------------------------
+//
+// The new file is written beside the old one, in the same folder, so the
+// rename is atomic. Preferably it has no name at all until it is linked into
+// place (O_TMPFILE), so no exit can leave it behind; where the file system
+// cannot do that, it has a hidden name listed among the unfinished files.
+
+// The file a new file is to replace.
+struct ReplacingTarget {
+  int folder_fd;
+  std::string name;
+  bool flush;              // flushed to disk before it replaces the old file
+  bool writable_in_place;  // an old regular file with a write bit, writable for us
+};
+
+class ReplacingOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(int folder_fd, int fd, std::string temp_name, std::string name)
-      : folder_fd_(folder_fd), fd_(fd), temp_name_(std::move(temp_name)), name_(std::move(name)) {}
+  // The new file is unnamed, or has the hidden name `hidden`, listed by
+  // `listing`; an unnamed one takes `hidden` only for its rename.
+  ReplacingOutputFile(ReplacingTarget target, int fd, bool named, std::string hidden,
+                      std::unique_ptr<UnfinishedName> listing)
+      : target_(std::move(target)), fd_(fd), named_(named), hidden_(std::move(hidden)), listing_(std::move(listing)) {}
 
-  ~PosixOutputFile() override {
+  ~ReplacingOutputFile() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlinkat(folder_fd_, temp_name_.c_str(), 0);
+    if (named_) ::unlinkat(target_.folder_fd, hidden_.c_str(), 0);
   }
+  ReplacingOutputFile(const ReplacingOutputFile&) = delete;
+  ReplacingOutputFile& operator=(const ReplacingOutputFile&) = delete;
 
-  size_t write(std::string_view bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // ENOSPC, EFBIG (a file-size limit) or a zero write: the disk is full
-      }
-    }
-    return done;
-  }
+  size_t write(std::string_view bytes) override { return write_all(fd_, bytes); }
 
   int commit() override {
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      return error::disk_full;
-    }
-    fd_ = -1;
-    if (::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
-      return error_number_for_errno(errno);
-    }
-    committed_ = true;
+    // The adventure's file is on disk before it replaces the old one.
+    if (target_.flush && ::fsync(fd_) != 0) return error_number_for_errno(errno);
+    const int err = named_ ? rename_into_place() : link_into_place();
+    if (err != 0 && is_permission_refusal(err) && target_.writable_in_place) return rewrite_in_place();
+    if (err != 0) return error_number_for_errno(err);
     return 0;
   }
 
  private:
-  int folder_fd_;
+  // The unnamed file gets the name directly when it is free; otherwise a
+  // hidden name, renamed over the old file at once.
+  int link_into_place() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), target_.folder_fd, target_.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    UnfinishedName listing;
+    if (!listing.list(target_.folder_fd, hidden_)) return ENAMETOOLONG;
+    if (::linkat(AT_FDCWD, self.c_str(), target_.folder_fd, hidden_.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    if (::renameat(target_.folder_fd, hidden_.c_str(), target_.folder_fd, target_.name.c_str()) == 0) return 0;
+    const int err = errno;
+    ::unlinkat(target_.folder_fd, hidden_.c_str(), 0);
+    return err;
+  }
+
+  int rename_into_place() {
+    if (::renameat(target_.folder_fd, hidden_.c_str(), target_.folder_fd, target_.name.c_str()) != 0) return errno;
+    named_ = false;
+    listing_->unlist();
+    return 0;
+  }
+
+  int rewrite_in_place() {
+    const int fd = open_in_place(target_.folder_fd, target_.name);
+    if (fd < 0) return error_number_for_errno(errno);
+    InPlaceOutputFile in_place(fd, target_.flush);
+    if (!copy_contents(fd_, fd)) return error::disk_full;
+    return in_place.commit();
+  }
+
+  ReplacingTarget target_;
   int fd_;
-  std::string temp_name_;
-  std::string name_;
-  bool committed_ = false;
+  bool named_;
+  std::string hidden_;
+  std::unique_ptr<UnfinishedName> listing_;
 };
 
-std::atomic<unsigned> temp_counter{0};
+// The new file beside the target (unnamed when `unnamed`), or null with the
+// refusal's errno in `err`. `serial` numbers the hidden names.
+std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_t mode, bool unnamed,
+                                            unsigned& serial, int& err) {
+  // The creation mask must not narrow an old file's mode.
+  const auto with_mode = [&](int fd) {
+    if (target.writable_in_place) ::fchmod(fd, mode);
+    return fd;
+  };
+  err = 0;
+  if (unnamed) {
+    const int fd = ::openat(target.folder_fd, folder_of(target.name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      return std::make_unique<ReplacingOutputFile>(target, with_mode(fd), false, hidden_name(target.name, ++serial),
+                                                   nullptr);
+    }
+    err = errno;
+    // A file system without unnamed files (EOPNOTSUPP, or EISDIR from an
+    // older kernel) gets a named one; any other refusal is the folder's.
+    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return nullptr;
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string hidden = hidden_name(target.name, ++serial);
+    auto listing = std::make_unique<UnfinishedName>();
+    if (!listing->list(target.folder_fd, hidden)) {
+      err = ENAMETOOLONG;
+      return nullptr;
+    }
+    const int fd = ::openat(target.folder_fd, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return std::make_unique<ReplacingOutputFile>(target, with_mode(fd), true, hidden, std::move(listing));
+    err = errno;
+    if (err != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+// ---- Refusals ------------------------------------------------------------------------------
 
 // A refusal as an error number; a name whose folder does not exist is a path
 // not found (76), not a missing file.
@@ -90,10 +307,33 @@ int refusal(int folder_fd, const std::string& name, int err) {
   return error_number_for_errno(err);
 }
 
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  size_t read(char* buffer, size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return 0;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(const std::filesystem::path& folder) {
+// ---- The file system ---------------------------------------------------------------------------
+
+PosixFileSystem::PosixFileSystem(const std::filesystem::path& folder, NewFiles new_files) {
   folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // An unnamed file is linked into place through its /proc entry.
+  unnamed_files_ = new_files == NewFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
 }
 
 PosixFileSystem::~PosixFileSystem() {
@@ -117,49 +357,44 @@ std::unique_ptr<InputFile> PosixFileSystem::open_input(const std::string& name, 
   return std::make_unique<PosixInputFile>(fd);
 }
 
+int PosixFileSystem::check_old_file(const std::string& name, OldFile& old) const {
+  struct stat found {};
+  if (::fstatat(folder_fd_, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (S_ISDIR(found.st_mode)) return error::path_file_access;
+  if (!S_ISREG(found.st_mode)) return 0;  // a link or the like is replaced by a plain file
+  // A file with no write bit at all is read-only for everyone, root too, as a
+  // read-only file is on the system the programs were made for; a rename
+  // would ignore that, so it is checked here.
+  if ((found.st_mode & 0222) == 0) return error::path_file_access;
+  if (::faccessat(folder_fd_, name.c_str(), W_OK, AT_EACCESS) != 0) return error_number_for_errno(errno);
+  old.exists = true;
+  old.mode = found.st_mode & 07777;
+  return 0;
+}
+
 std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name, int& error) {
-  // The old file must be writable for us: a read-only file is refused (75)
-  // even though a rename would replace it.
-  struct stat old {};
-  mode_t mode = 0666;
-  bool keep_mode = false;
-  if (::fstatat(folder_fd_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(old.st_mode)) {
-      error = error::path_file_access;
-      return nullptr;
-    }
-    if (S_ISREG(old.st_mode)) {
-      // A file with no write bit at all is read-only for everyone, root too,
-      // as a read-only file is on the system the programs were made for.
-      if ((old.st_mode & 0222) == 0) {
-        error = error::path_file_access;
-        return nullptr;
-      }
-      if (::faccessat(folder_fd_, name.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = error_number_for_errno(errno);
-        return nullptr;
-      }
-      mode = old.st_mode & 07777;
-      keep_mode = true;
-    }
+  OldFile old;
+  error = check_old_file(name, old);
+  if (error != 0) return nullptr;
+  const mode_t mode = old.exists ? old.mode : 0666;
+  const ReplacingTarget target{folder_fd_, name, worth_flushing(name), old.exists};
+
+  int err = 0;
+  if (auto file = create_new_file(target, mode, unnamed_files_, serial_, err)) return file;
+  if (is_permission_refusal(err) && old.exists) {
+    const int fd = open_in_place(folder_fd_, name);
+    if (fd >= 0) return std::make_unique<InPlaceOutputFile>(fd, target.flush);
+    err = errno;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // The new file stands beside the old one, in the same folder, so the rename is atomic.
-    const size_t base = name.rfind('/') + 1;  // 0 when there is no folder part
-    std::string temp = name.substr(0, base) + "." + name.substr(base) + ".new-" + std::to_string(::getpid()) +
-                       "-" + std::to_string(temp_counter.fetch_add(1));
-    const int fd = ::openat(folder_fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      error = refusal(folder_fd_, name, errno);
-      return nullptr;
-    }
-    if (keep_mode) ::fchmod(fd, mode);
-    error = 0;
-    return std::make_unique<PosixOutputFile>(folder_fd_, fd, std::move(temp), name);
-  }
-  error = error::path_file_access;
+  error = refusal(folder_fd_, name, err);
   return nullptr;
+}
+
+void PosixFileSystem::empty_existing(const std::string& name) {
+  OldFile old;
+  if (check_old_file(name, old) != 0 || !old.exists) return;
+  const int fd = open_in_place(folder_fd_, name);
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace con

@@ -1,10 +1,10 @@
 #include "console/posix/platform.h"
 
-#include <cstdlib>
-
 #include "console/posix/clock.h"
 #include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
+#include "console/posix/folders.h"
+#include "console/posix/programs.h"
 #include "console/posix/terminal.h"
 #include "console/posix/tones.h"
 
@@ -24,23 +24,27 @@ std::string joined_arguments(int argc, char** argv) {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts(DisplayMode mode, int argc, char** argv)
-      : terminal(mode, RenderStyle::from_environment([](const char* name) -> const char* { return std::getenv(name); })),
+  Parts(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
+      : terminal(mode, style),
         clock(terminal),
         files("."),
         interpreter(files, Environment::from_process(), "."),
-        tones(make_tone_output([this] { terminal.ring_bell(); })),
-        tail(joined_arguments(argc, argv)) {}
+        tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
+        tail(joined_arguments(argc, argv)),
+        folders("."),
+        programs(".") {}
   PosixTerminal terminal;
   PosixClock clock;
   PosixFileSystem files;
   PosixCommandInterpreter interpreter;
   std::unique_ptr<ToneOutput> tones;
   std::string tail;
+  PosixFolderCalls folders;
+  PosixProcessRunner programs;
 };
 
-PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv)
-    : parts_(std::make_unique<Parts>(mode, argc, argv)) {}
+PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
+    : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style)) {}
 PosixPlatform::~PosixPlatform() = default;
 
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }
@@ -49,5 +53,7 @@ CommandInterpreter& PosixPlatform::interpreter() { return parts_->interpreter; }
 ToneOutput& PosixPlatform::tones() { return *parts_->tones; }
 FileSystem& PosixPlatform::files() { return parts_->files; }
 std::string PosixPlatform::command_line_tail() { return parts_->tail; }
+FolderCalls& PosixPlatform::folders() { return parts_->folders; }
+ProcessRunner& PosixPlatform::programs() { return parts_->programs; }
 
 }  // namespace con

@@ -1,8 +1,10 @@
 #include "console/posix/run_program.h"
 
 #include <cstdio>
+#include <string>
 
 #include "console/posix/platform.h"
+#include "console/posix/terminal_capabilities.h"
 
 namespace con {
 
@@ -28,6 +30,15 @@ bool write_to_standard_output(const std::string& text) {
   return std::fflush(stdout) == 0 && written;
 }
 
+// A full screen needs the cursor placed; on a terminal that cannot (TERM=dumb
+// or none) the program says so instead of filling it with escape sequences.
+int refuse_terminal(std::string_view program, const std::string& terminal_type) {
+  const std::string which = terminal_type.empty() ? "TERM is not set" : "TERM=" + terminal_type;
+  std::fprintf(stderr, "%s: this terminal (%s) cannot place the cursor; run it in one that can, such as xterm.\n",
+               std::string(program).c_str(), which.c_str());
+  return 1;
+}
+
 }  // namespace
 
 ProgramRequest program_request(int argc, const char* const* argv) {
@@ -44,8 +55,9 @@ std::string help_text(const ProgramInfo& info) {
   text.append(info.usage).append("\n");
   text.append(shared_settings);
   text.append(
-      "\nExit status: 0 when the episode ends, 1 when piped input runs out,\n"
-      "128+n when signal n ends it, 70 when it cannot start.\n");
+      "\nExit status: 0 when the episode ends; 1 when piped input runs out or the\n"
+      "terminal cannot place the cursor; 128+n when signal n ends it; 70 when it\n"
+      "cannot start.\n");
   text.append("See man 6 ").append(info.name).append(".\n");
   return text;
 }
@@ -62,7 +74,11 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
     case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
     case ProgramRequest::play: break;
   }
-  PosixPlatform platform(mode, argc, argv);
+  const StartFacts facts = learn_at_start();
+  if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
+    return refuse_terminal(info.name, facts.settings.terminal_type);
+  }
+  PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
   Console console(platform, mode);
   return run_episode(console, episode);
 }

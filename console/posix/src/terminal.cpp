@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include "console/posix/files.h"
 
 namespace con {
 
@@ -43,9 +47,11 @@ void record_signal(int sig) {
   errno = saved_errno;
 }
 
-// Writes the precomputed reset, restores the modes, and lets the signal end
-// the program by its default action (the handler was installed one-shot).
+// Removes unfinished new files, writes the precomputed reset, restores the
+// modes, and lets the signal end the program by its default action (the
+// handler was installed one-shot).
 void give_back_and_die(int sig) {
+  remove_unfinished_files();  // a new file not yet in place must not outlive us
   if (signal_state.owns_terminal) {
     [[maybe_unused]] ssize_t n = write(signal_state.out_fd, signal_state.reset, signal_state.reset_length);
     if (signal_state.tty_fd >= 0) tcsetattr(signal_state.tty_fd, TCSANOW, &signal_state.saved_modes);
@@ -96,11 +102,12 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
     : mode_(mode), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd) {
   if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no signal pipe");
   in_is_tty_ = isatty(in_fd_) == 1;
+  classify_input();
   signal_state.pipe_write = signal_pipe_[1];
   signal_state.out_fd = out_fd_;
   signal_state.tty_fd = in_is_tty_ ? in_fd_ : -1;
   if (in_is_tty_) tcgetattr(in_fd_, &signal_state.saved_modes);
-  const std::string reset = Renderer::emergency_reset(mode_);
+  const std::string reset = Renderer::emergency_reset(mode_, style);
   std::memcpy(signal_state.reset, reset.data(), reset.size());
   signal_state.reset_length = reset.size();
 
@@ -113,6 +120,7 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
 }
 
 PosixTerminal::~PosixTerminal() {
+  give_back_unread_input();
   out_.clear();
   renderer_.release(shown_cursor_, out_);
   write_all(out_);
@@ -198,6 +206,7 @@ void PosixTerminal::write_all(const std::string& bytes) {
 // ---- Shell commands ----
 
 void PosixTerminal::suspend_for_command() {
+  give_back_unread_input();
   out_.clear();
   renderer_.release(shown_cursor_, out_);
   write_all(out_);
@@ -217,35 +226,216 @@ void PosixTerminal::resume_after_command() {
 }
 
 // ---- Input and waiting ----
+//
+// Nothing is read past the key in hand, so that keys typed during the last
+// waits, and piped lines meant for the next program, stay for whatever reads
+// standard input next: terminals and pipes are read a byte at a time, only
+// when a key is wanted (or a byte in hand starts a sequence that may go on),
+// and a file read ahead is wound back when the terminal is given back.
 
 std::optional<Key> PosixTerminal::read_key() {
+  bool timed_out = false;
+  return next_key(std::nullopt, timed_out);
+}
+
+std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
+  return next_key(deadline, timed_out);
+}
+
+std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
+  timed_out = false;
   for (;;) {
-    if (auto key = decoder_.next(monotonic_now())) return key;
+    const bool held = size_message_holds_keys();
+    if (!held) {
+      // Bytes that were waiting together are decided as of when they were
+      // seen together, so a sequence in their midst never times out.
+      const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
+      if (auto key = decoder_.next(now)) return key;
+    }
     if (input_ended_ && decoder_.empty()) return std::nullopt;
-    serve_once(decoder_.deadline());
+    if (!held && take_waiting_byte()) continue;
+    if (until && monotonic_now() >= *until) {
+      timed_out = true;
+      return std::nullopt;
+    }
+    std::optional<Nanoseconds> wake = held ? std::nullopt : decoder_.deadline();
+    if (until) wake = wake ? std::min(*wake, *until) : *until;
+    serve_once(wake);
   }
 }
 
-// A line-oriented program reads no keys, so its waits leave typed keys in the
-// system's buffer: the shell that runs next gets them, as it would on the PC.
+// Waits read no keys: what is typed meanwhile stays in the system's buffer for
+// the next read, or for the shell when the program ends first.
 void PosixTerminal::wait_until(Nanoseconds deadline) {
-  const bool take_keys = mode_.kind == DisplayMode::Kind::full_screen;
-  while (monotonic_now() < deadline) serve_once(deadline, take_keys);
+  while (monotonic_now() < deadline) serve_once(deadline, false);
 }
 
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
   if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
+  note_size_message();
   pollfd fds[2] = {{signal_pipe_[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
-  // Ended input is not polled again (it would be ready for ever), nor is
-  // input while the queue is full (it waits in the system's buffer).
-  const nfds_t count = (!take_keys || input_ended_ || decoder_.full()) ? 1 : 2;
+  // Ended input is not polled again (it would be ready for ever). While the
+  // size message stands, what is typed is read only to be dropped.
+  const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
+  const nfds_t count = poll_input ? 2 : 1;
   // Plain poll is race-free here: a signal's byte in the pipe wakes it even
   // when the signal came just before the call.
   const int ready = poll(fds, count, poll_timeout(deadline));
   if (ready <= 0) return;  // timed out, or a signal (its byte is in the pipe)
-  if (fds[0].revents & POLLIN) handle_signals();
+  if (fds[0].revents & POLLIN) {
+    handle_signals();
+    waiting_bytes_ = 0;  // others may have read the input while we were stopped
+  }
   if (count == 2 && fds[1].revents) read_input();
+}
+
+void PosixTerminal::classify_input() {
+  struct stat st {};
+  if (in_is_tty_) {
+    input_kind_ = InputKind::terminal;
+  } else if (fstat(in_fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+    input_kind_ = InputKind::file;
+  } else {
+    input_kind_ = InputKind::stream;
+  }
+  decoder_ = KeyDecoder(in_is_tty_ ? KeyDecoder::Source::terminal : KeyDecoder::Source::plain_bytes);
+}
+
+// Standard input was found ready: one byte, after learning how many more are
+// waiting, so that the next ones are read without polling first.
+void PosixTerminal::read_input() {
+  if (size_message_holds_keys()) {
+    drop_typed_keys();
+    return;
+  }
+  if (input_kind_ == InputKind::file) {
+    take_waiting_byte();
+    return;
+  }
+  int available = 0;
+  if (ioctl(in_fd_, FIONREAD, &available) != 0) available = 0;
+  waiting_bytes_ = static_cast<size_t>(std::max(available, 1));
+  waiting_seen_at_ = monotonic_now();
+  read_one_byte();
+}
+
+// A byte that can be had without blocking: from the file's read-ahead, or
+// from a terminal or pipe that said it holds more. False when none is known.
+// Bytes typed during a wait are only read after it; all that were waiting
+// together count as arriving when they were seen, so that a pasted CR LF, or
+// an arrow key's sequence, is still one key.
+bool PosixTerminal::take_waiting_byte() {
+  if (input_kind_ == InputKind::file) {
+    if (ahead_used_ == ahead_.size()) fill_read_ahead();
+    if (ahead_used_ < ahead_.size()) decoder_.feed(std::string_view(&ahead_[ahead_used_++], 1), monotonic_now());
+    return true;
+  }
+  if (waiting_bytes_ == 0) return false;
+  read_one_byte();
+  return true;
+}
+
+void PosixTerminal::read_one_byte() {
+  char byte;
+  const ssize_t n = read(in_fd_, &byte, 1);
+  if (n == 1) {
+    --waiting_bytes_;
+    decoder_.feed(std::string_view(&byte, 1), waiting_seen_at_);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    end_input();  // end of file, or a terminal that hung up
+  } else {
+    waiting_bytes_ = 0;
+  }
+}
+
+void PosixTerminal::fill_read_ahead() {
+  ahead_.resize(read_ahead_size);
+  ahead_used_ = 0;
+  ssize_t n;
+  do {
+    n = read(in_fd_, ahead_.data(), ahead_.size());
+  } while (n < 0 && errno == EINTR);
+  ahead_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  if (n <= 0) end_input();
+}
+
+void PosixTerminal::end_input() {
+  input_ended_ = true;
+  waiting_bytes_ = 0;
+  decoder_.end_of_input();
+}
+
+// Whatever reads standard input next starts at the first byte this program
+// did not take: a file's read-ahead is wound back, and the LF of a CR LF line
+// end already taken goes with it.
+void PosixTerminal::give_back_unread_input() {
+  waiting_bytes_ = 0;
+  if (input_ended_ || input_kind_ == InputKind::terminal) return;
+  if (decoder_.line_end_open() && next_byte_is_line_feed()) {
+    char byte;
+    if (input_kind_ == InputKind::file) {
+      ++ahead_used_;
+    } else if (read(in_fd_, &byte, 1) != 1) {
+      return;
+    }
+    decoder_.feed("\n", monotonic_now());
+    decoder_.next(monotonic_now());  // taken as the rest of the CR's Enter
+  }
+  if (input_kind_ != InputKind::file) return;
+  const auto unread = static_cast<off_t>(ahead_.size() - ahead_used_);
+  if (unread > 0) lseek(in_fd_, -unread, SEEK_CUR);
+  ahead_.clear();
+  ahead_used_ = 0;
+}
+
+// Looks at the next byte without taking it: in the read-ahead of a file; in a
+// pipe by copying it into a scratch pipe with tee(2), which leaves it queued.
+// Never waits for the byte to come.
+bool PosixTerminal::next_byte_is_line_feed() {
+  if (input_kind_ == InputKind::file) {
+    if (ahead_used_ == ahead_.size()) fill_read_ahead();
+    return ahead_used_ < ahead_.size() && ahead_[ahead_used_] == '\n';
+  }
+  int scratch[2];
+  if (pipe2(scratch, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  char byte = 0;
+  const bool peeked = tee(in_fd_, scratch[1], 1, SPLICE_F_NONBLOCK) == 1 && read(scratch[0], &byte, 1) == 1;
+  close(scratch[0]);
+  close(scratch[1]);
+  return peeked && byte == '\n';
+}
+
+// ---- The size message ----
+//
+// While the terminal is too small for the screen, keys typed answer a screen
+// the user cannot see: they are dropped. Keys typed before the message went up
+// were typed at a visible screen; they are kept and wait with the ones already
+// queued until the message is gone. Input that is not a terminal is a script,
+// which goes on as it is.
+
+bool PosixTerminal::size_message_holds_keys() const { return in_is_tty_ && renderer_.shows_size_message(); }
+
+void PosixTerminal::note_size_message() {
+  const bool shown = size_message_holds_keys();
+  if (shown && !size_message_shown_) keep_typed_ahead();
+  size_message_shown_ = shown;
+}
+
+void PosixTerminal::keep_typed_ahead() {
+  int available = 0;
+  if (ioctl(in_fd_, FIONREAD, &available) != 0) return;
+  std::string bytes(static_cast<size_t>(std::max(available, 0)), '\0');
+  const ssize_t n = bytes.empty() ? 0 : read(in_fd_, bytes.data(), bytes.size());
+  if (n > 0) decoder_.feed(std::string_view(bytes.data(), static_cast<size_t>(n)), monotonic_now());
+  waiting_bytes_ = 0;
+}
+
+void PosixTerminal::drop_typed_keys() {
+  char bytes[256];
+  const ssize_t n = read(in_fd_, bytes, sizeof bytes);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) end_input();
+  waiting_bytes_ = 0;
 }
 
 // ---- Drawn blinking ----
@@ -258,17 +448,6 @@ void PosixTerminal::refresh_blink(Nanoseconds now) {
 std::optional<Nanoseconds> PosixTerminal::next_blink_change(Nanoseconds now) const {
   if (!renderer_.draws_blinking() || suspended_ || released_) return std::nullopt;
   return (now / blink_half_period + 1) * blink_half_period;
-}
-
-void PosixTerminal::read_input() {
-  char buffer[1024];
-  const ssize_t n = read(in_fd_, buffer, sizeof buffer);
-  if (n > 0) {
-    decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), monotonic_now());
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    input_ended_ = true;  // end of file, or a terminal that hung up
-    decoder_.end_of_input();
-  }
 }
 
 void PosixTerminal::handle_signals() {

@@ -1,17 +1,14 @@
 #include "console/posix/tones.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace con {
 namespace {
-
-constexpr std::int64_t speaker_clock_hz = 1193180;
 
 // ---- Silent output --------------------------------------------------------------
 
@@ -85,59 +82,15 @@ class BellToneOutput final : public ToneOutput {
   std::thread thread_;
 };
 
-enum class SoundSetting { alsa, bell, none };
-
-SoundSetting sound_setting() {
-  const char* chosen = std::getenv("EPISODES_SOUND");
-  const std::string value = chosen ? chosen : "";
-  if (value == "alsa") return SoundSetting::alsa;
-  if (value == "bell") return SoundSetting::bell;
-  if (value == "none") return SoundSetting::none;
-  return std::getenv("SSH_CONNECTION") ? SoundSetting::bell : SoundSetting::alsa;
-}
-
 }  // namespace
 
-std::unique_ptr<ToneOutput> make_tone_output(std::function<void()> ring_bell) {
-  switch (sound_setting()) {
-    case SoundSetting::alsa: return make_alsa_tone_output("default");
-    case SoundSetting::bell: return std::make_unique<BellToneOutput>(std::move(ring_bell));
-    case SoundSetting::none: break;
+std::unique_ptr<ToneOutput> make_tone_output(SoundOutput output, std::function<void()> ring_bell) {
+  switch (output) {
+    case SoundOutput::alsa: return make_alsa_tone_output("default");
+    case SoundOutput::bell: return std::make_unique<BellToneOutput>(std::move(ring_bell));
+    case SoundOutput::none: break;
   }
   return std::make_unique<SilentToneOutput>();
-}
-
-// ---- Square waves ---------------------------------------------------------------------
-
-void SquareWave::add(std::uint32_t divisor, std::int64_t begin, std::int64_t end) {
-  begin = std::max(begin, this->end());
-  if (end > begin) {
-    spans_.push_back(Span{divisor, begin, end});
-    last_end_ = end;
-  }
-}
-
-std::int64_t SquareWave::end() const { return last_end_; }
-
-void SquareWave::render(std::int16_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i, ++position_) {
-    while (!spans_.empty() && spans_.front().end <= position_) spans_.pop_front();
-    std::int16_t sample = 0;
-    if (!spans_.empty() && spans_.front().begin <= position_ && spans_.front().divisor != 0) {
-      const Span& s = spans_.front();
-      // Phase in cycles is (frame - begin) x (1193180 / divisor) / rate; its
-      // fraction, kept as an exact ratio, says which half of the wave we are in.
-      const std::int64_t period = static_cast<std::int64_t>(s.divisor) * rate_;
-      const std::int64_t phase = ((position_ - s.begin) * speaker_clock_hz) % period;
-      sample = (2 * phase < period) ? amplitude_ : static_cast<std::int16_t>(-amplitude_);
-    }
-    out[i] = sample;
-  }
-}
-
-void SquareWave::clear() {
-  spans_.clear();
-  last_end_ = position_;
 }
 
 }  // namespace con

@@ -4,6 +4,13 @@
 
 #include "console/fatal.h"
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -17,6 +24,30 @@ int fatal_number(const std::function<void()>& step) {
     return e.number;
   }
   return 0;
+}
+
+int result_in_child(const std::function<int()>& work, ChildLimits limits) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (limits.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(255);
+    }
+    if (limits.file_size_limit) {
+      std::signal(SIGXFSZ, SIG_IGN);  // the short write is the signal we want
+      const rlimit limit{*limits.file_size_limit, *limits.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
+    }
+    ::_exit(work() & 0xff);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+  return WEXITSTATUS(status);
+}
+
+int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits) {
+  return result_in_child([&] { return fatal_number(step); }, limits);
 }
 
 // ---- Clock ----------------------------------------------------------------------
@@ -52,8 +83,32 @@ std::optional<Key> ScriptedTerminal::read_key() {
   return key;
 }
 
+std::optional<Key> ScriptedTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
+  timed_out = false;
+  if (!keys_.empty() && keys_.front().first > deadline) {
+    if (deadline > clock_.now()) clock_.advance(deadline - clock_.now());
+    timed_out = true;
+    return std::nullopt;
+  }
+  return read_key();
+}
+
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
-  for (char c : text) press(Key::character(static_cast<std::uint8_t>(c)), at);
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        press(Key::enter(), at);
+        break;
+      case '\b':
+        press(Key::backspace(), at);
+        break;
+      case '\x1b':
+        press(Key::escape(), at);
+        break;
+      default:
+        press(Key::character(static_cast<std::uint8_t>(c)), at);
+    }
+  }
 }
 
 void ScriptedTerminal::press(Key key, std::optional<Nanoseconds> at) {
@@ -62,9 +117,14 @@ void ScriptedTerminal::press(Key key, std::optional<Nanoseconds> at) {
 
 // ---- Commands -----------------------------------------------------------------------
 
-int RecordingInterpreter::run(std::string_view command_line) {
+CommandResult RecordingInterpreter::run(std::string_view command_line) {
   commands.emplace_back(command_line);
   return delegate ? delegate->run(command_line) : result;
+}
+
+ProgramEnd RecordingProcessRunner::run(const ProgramStart& start) {
+  started.push_back(start);
+  return on_start ? on_start(start) : result;
 }
 
 // ---- Platform -------------------------------------------------------------------------
@@ -87,6 +147,7 @@ TestPlatform::TestPlatform(std::optional<std::filesystem::path> scratch) {
     owns_scratch_ = true;
   }
   files_ = std::make_unique<PosixFileSystem>(scratch_);
+  folders_ = std::make_unique<PosixFolderCalls>(scratch_);
 }
 
 TestPlatform::~TestPlatform() {

@@ -6,11 +6,12 @@ namespace con {
 
 namespace {
 constexpr std::uint8_t esc = 0x1b;
-constexpr std::uint8_t enter = 13;
+constexpr std::uint8_t del = 0x7f;
 constexpr std::uint8_t backspace = 8;
 constexpr size_t longest_sequence = 32;  // a longer CSI is dropped as garbage
 
 bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
 }  // namespace
 
 // ---- Bytes in ----
@@ -38,49 +39,56 @@ Key KeyDecoder::drop(size_t count, Key key) {
 std::optional<Key> KeyDecoder::next(Nanoseconds now) {
   undecided_ = false;
   while (!bytes_.empty()) {
-    const std::uint8_t b = bytes_.front().value;
-    const auto cr_arrival = cr_arrival_;
-    cr_arrival_.reset();
-    if (b == '\n' && cr_arrival && bytes_.front().arrival - *cr_arrival < escape_timeout) {
+    const Byte front = bytes_.front();
+    if (front.value == '\n' && continues_line_end()) {
+      cr_arrival_.reset();
       bytes_.pop_front();
       continue;
     }
-    switch (b) {
-      case '\r':
-        cr_arrival_ = bytes_.front().arrival;
-        return drop(1, Key::character(enter));
-      case '\n':
-        return drop(1, Key::character(enter));
-      case 127:
-      case backspace:
-        return drop(1, Key::character(backspace));
-      case esc: {
-        auto key = escape_sequence(now);
-        if (!key) undecided_ = true;
-        return key;
-      }
-      default:
-        break;
-    }
-    if (b >= 0x80) {
-      auto key = utf8_character(now);
-      if (!key) undecided_ = true;
-      return key;
-    }
-    return drop(1, Key::character(b));
+    cr_arrival_.reset();
+    if (front.value == '\r') cr_arrival_ = front.arrival;
+    auto key = source_ == Source::plain_bytes ? plain_byte() : terminal_bytes(now);
+    if (!key) undecided_ = true;
+    return key;
   }
   return std::nullopt;
+}
+
+// An LF that directly follows a CR: from plain bytes whenever it comes (a pipe
+// may split CR LF anywhere); from a terminal only when it came with the CR.
+bool KeyDecoder::continues_line_end() const {
+  if (!cr_arrival_) return false;
+  return source_ == Source::plain_bytes || bytes_.front().arrival - *cr_arrival_ < escape_timeout;
+}
+
+std::optional<Key> KeyDecoder::plain_byte() {
+  const std::uint8_t b = bytes_.front().value;
+  if (is_line_end(b)) return drop(1, Key::enter());
+  if (b == backspace || b == del) return drop(1, Key::backspace());
+  if (b == esc) return drop(1, Key::escape());
+  return drop(1, Key::character(b));
+}
+
+std::optional<Key> KeyDecoder::terminal_bytes(Nanoseconds now) {
+  const std::uint8_t b = bytes_.front().value;
+  if (is_line_end(b)) return drop(1, Key::enter());
+  if (b == backspace || b == del) return drop(1, Key::backspace());
+  if (b == esc) return escape_sequence(now);
+  if (b >= 0x80) return utf8_character(now);
+  return drop(1, Key::character(b));
 }
 
 std::optional<Key> KeyDecoder::escape_sequence(Nanoseconds now) {
   const Key special = Key::character(0);
   // Nothing after the ESC yet, or what came next came too late to belong to it.
   if (bytes_.size() == 1) {
-    if (timed_out(0, now)) return drop(1, Key::character(esc));
+    if (timed_out(0, now)) return drop(1, Key::escape());
     return std::nullopt;
   }
-  if (bytes_[1].arrival - bytes_[0].arrival >= escape_timeout || bytes_[1].value == esc)
-    return drop(1, Key::character(esc));
+  // Escape then Enter are two keys however fast they come: no sequence
+  // starts with a line end.
+  if (bytes_[1].arrival - bytes_[0].arrival >= escape_timeout || bytes_[1].value == esc || is_line_end(bytes_[1].value))
+    return drop(1, Key::escape());
 
   const std::uint8_t introducer = bytes_[1].value;
   if (introducer == 'O') {  // SS3: one final byte

@@ -1,30 +1,46 @@
 #include "console/vt/renderer.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <optional>
 #include <string_view>
 
 #include "console/vt/cp437.h"
+#include "console/vt/palette.h"
+#include "console/vt/plain_lines.h"
 
 namespace con {
 
 // ---- Escape sequences sent ----
 //
 // Every byte sequence this renderer writes, besides glyphs:
-//   ESC [ r ; c H     CUP, cursor to row r, column c (full screen)
+//   ESC [ r ; c H     CUP, cursor to row r, column c (full screen); ESC [ r H
+//                     for column 1, ESC [ H for the top-left cell
 //   ESC [ c G         CHA, cursor to column c of the current row
-//   ESC [ n A / B     CUU / CUD, cursor up / down n rows (inline)
-//   ESC [ n b         REP, the last glyph n more times (terminals that have it)
+//   ESC [ n A / B     CUU / CUD, cursor up / down n rows
+//   ESC [ n C / D     CUF / CUB, cursor right / left n columns
+//   BS                cursor one column left
 //   CR                cursor to column 1 of the current row
 //   LF                one line down; at the bottom of the scroll region (full
-//                     screen) or of the terminal (inline) it scrolls
+//                     screen) or of the terminal (line-oriented) it scrolls.
+//                     Full screen, also a move down inside the region
+//   ESC [ 8 ; r ; c t asks the window for r rows and c columns: sent once, with
+//                     the size message, when a full screen has too few rows
+//   ESC [ n b         REP, the last glyph n more times (terminals that have it)
+//   ESC [ K           EL, erase to the end of the row in the current background
+//                     (full screen, terminals with background-colour erase)
+//   ESC [ n X         ECH, erase n cells in the current background (likewise,
+//                     where the terminal has no REP)
 //   ESC [ ... m       SGR: 0 reset, 5 / 25 blink on / off, 30-37 and 90-97
-//                     foreground, 40-47 background, 38;2;r;g;b and
-//                     48;2;r;g;b true colour
+//                     foreground, 40-47 background, 38;5;n and 48;5;n the
+//                     256-colour palette, 38;2;r;g;b and 48;2;r;g;b true
+//                     colour, 39 / 49 the terminal's default colours
 //   ESC [ 1 ; n r     DECSTBM, scroll region rows 1-n (the window); ESC [ r resets
 //   ESC [ ? 7 l / h   DECAWM, autowrap off while running / on when giving back
 //   ESC [ ? 25 h      DECTCEM, cursor shown
-//   ESC [ 2 J         ED, erase the display (before a full repaint or the size message)
+//   ESC [ 2 J         ED, erase the display (before a full repaint or the size
+//                     message; with background-colour erase, in the screen's
+//                     most common background)
 //   ESC 7 / ESC 8     DECSC / DECRC, around the region reset in the emergency reset
 //   CAN               aborts a half-sent sequence (emergency reset only)
 
@@ -37,474 +53,811 @@ constexpr std::string_view autowrap_on = "\x1b[?7h";
 constexpr std::string_view cursor_shown = "\x1b[?25h";
 constexpr std::string_view region_reset = "\x1b[r";
 constexpr std::string_view erase_display = "\x1b[2J";
+constexpr std::string_view erase_to_row_end = "\x1b[K";
 constexpr std::string_view cancel = "\x18";
 constexpr std::string_view save_cursor = "\x1b" "7";
 constexpr std::string_view restore_cursor = "\x1b" "8";
 
 void append_number(int n, std::string& out) { out += std::to_string(n); }
 
-// PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way.
-int ansi_index(int pc_colour) {
-  return (pc_colour & 0b1010) | ((pc_colour & 1) << 2) | ((pc_colour >> 2) & 1);
-}
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr Rgb vga_palette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-
-// Terminal families known to carry out REP; elsewhere (the Linux console,
-// screen) every cell is written out.
-bool repeats_glyphs(std::string_view term) {
-  for (std::string_view family : {"xterm", "tmux", "alacritty", "foot", "kitty", "wezterm", "vte", "gnome"}) {
-    if (term.substr(0, family.size()) == family) return true;
-  }
-  return false;
-}
-
-bool mentions_utf8(std::string_view locale) {
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+// CSI n <final>
+std::string csi_sequence(int n, char final_byte) {
+  std::string s(csi);
+  append_number(n, s);
+  s += final_byte;
+  return s;
 }
 
 }  // namespace
 
-// ---- Style ----
+namespace vt {
+namespace {
 
-RenderStyle RenderStyle::from_environment(const std::function<const char*(const char*)>& getenv_fn) {
-  RenderStyle style;
-  std::string_view locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = getenv_fn(name);
-    if (value && *value) {
-      locale = value;
-      break;
+// ---- Encoders ----
+//
+// What a terminal is sent for a glyph, a colour, a run of equal cells and an
+// erase, chosen once from its style; the drawing code below never asks the
+// style again.
+
+struct GlyphEncoder {
+  void (*append)(std::uint8_t code, std::string& out);
+  char32_t (*shown)(std::uint8_t code);  // what the terminal shows, to compare cells
+  bool (*may_draw_wide)(std::uint8_t code);
+};
+
+constexpr GlyphEncoder utf8_glyphs{
+    [](std::uint8_t code, std::string& out) { out += cp437::utf8_glyph(code); },
+    cp437::code_point,
+    cp437::may_draw_wide,
+};
+constexpr GlyphEncoder ascii_glyphs{
+    [](std::uint8_t code, std::string& out) { out += cp437::ascii_glyph(code); },
+    [](std::uint8_t code) { return static_cast<char32_t>(cp437::ascii_glyph(code)); },
+    [](std::uint8_t) { return false; },
+};
+
+// The SGR parameters that set a PC colour as foreground or background.
+using ColourEncoder = void (*)(int pc_colour, bool background, std::string& out);
+
+void ansi16_colour(int pc_colour, bool background, std::string& out) {
+  const int ansi = palette::ansi_index(pc_colour);
+  const int base = background ? (ansi < 8 ? 40 : 100 - 8) : (ansi < 8 ? 30 : 90 - 8);
+  append_number(base + ansi, out);
+}
+
+void palette256_colour(int pc_colour, bool background, std::string& out) {
+  out += background ? "48;5;" : "38;5;";
+  append_number(palette::vga_in_xterm256[static_cast<size_t>(pc_colour)], out);
+}
+
+void truecolor_colour(int pc_colour, bool background, std::string& out) {
+  const palette::Rgb& c = palette::vga[static_cast<size_t>(pc_colour)];
+  out += background ? "48;2;" : "38;2;";
+  append_number(c.r, out);
+  out += ';';
+  append_number(c.g, out);
+  out += ';';
+  append_number(c.b, out);
+}
+
+// By ColourDepth.
+constexpr ColourEncoder colour_encoders[] = {ansi16_colour, palette256_colour, truecolor_colour};
+
+struct Encoders {
+  GlyphEncoder glyphs;
+  ColourEncoder colour;
+  BlinkStyle blink;
+  bool repeat;             // REP
+  bool erase_in_background;  // EL, ECH, ED and scrolls fill with the pen's background
+};
+
+Encoders encoders_for(const RenderStyle& style) {
+  return Encoders{style.utf8 ? utf8_glyphs : ascii_glyphs, colour_encoders[static_cast<size_t>(style.colours)],
+                  style.blink, style.repeat, style.bce};
+}
+
+// A pen as the terminal holds it; a colour of -1 is the terminal's own default.
+struct Pen {
+  int foreground = -1;
+  int background = -1;
+  bool blink = false;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+struct FrontCell {
+  Cell cell;
+  bool known = false;
+  // Line-oriented: a cell the program has not written, whatever the terminal
+  // shows there (a line feed may land on old text). A line is sent from its
+  // start up to its last glyph, blanks included; past that it is left alone.
+  bool assumed = false;
+};
+
+}  // namespace
+
+// ---- What both displays share: the front buffer, the pen, the cursor ----
+
+class Display {
+ public:
+  explicit Display(Encoders encoders) : encoders_(encoders) {}
+  virtual ~Display() = default;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  virtual void set_terminal_size(int rows, int columns) = 0;
+  virtual void request_repaint() = 0;
+  virtual void forget_terminal_state() = 0;
+  virtual void set_pc_defaults_as_terminal_defaults(bool on) = 0;
+  virtual void render(const ScreenModel& model, Cursor cursor, std::string& out) = 0;
+  virtual void release(Cursor cursor, std::string& out) = 0;
+  virtual bool shows_size_message() const { return false; }
+
+  void set_blink_phase(bool visible) { blink_visible_ = visible; }
+  bool blink_phase() const { return blink_visible_; }
+  bool draws_blinking() const { return draws_blinking_; }
+
+ protected:
+  using Row = std::array<FrontCell, screen_columns>;
+
+  // The pen a cell is drawn with.
+  virtual Pen pen_for(std::uint8_t attr) const = 0;
+  // Moves the terminal's cursor to a model cell.
+  virtual void move_to(int row, int column, std::string& out) = 0;
+  // Where the cells of `row` from `column` on are blanks that an erase can
+  // send more cheaply than glyphs: sends it and returns how many cells it
+  // covered, else 0.
+  virtual int erase_run(const ScreenModel& model, int row, int column, std::string& out) = 0;
+
+  // ---- Cells ----
+
+  // The cell as this terminal is to show it: with drawn or no blinking the
+  // blink bit never reaches the terminal, and a drawn blinking cell in its
+  // "off" half shows only its background, as the PC's display does.
+  Cell as_shown(Cell cell) const {
+    if (encoders_.blink == BlinkStyle::native || !Attribute::blinking(cell.attr)) return cell;
+    cell.attr = static_cast<std::uint8_t>(cell.attr & 0x7F);
+    if (encoders_.blink == BlinkStyle::drawn && !blink_visible_) cell.ch = ' ';
+    return cell;
+  }
+
+  bool is_blank(Cell cell) const { return encoders_.glyphs.shown(cell.ch) == U' '; }
+
+  bool same_on_screen(const FrontCell& front, Cell cell) const {
+    if (!front.known) return false;
+    if (encoders_.glyphs.shown(front.cell.ch) != encoders_.glyphs.shown(cell.ch)) return false;
+    // A blank shows only its background.
+    if (is_blank(cell)) return Attribute::background(front.cell.attr) == Attribute::background(cell.attr);
+    return front.cell.attr == cell.attr;
+  }
+
+  // The pen to draw `cell` with. A blank shows no foreground or blinking, so
+  // it keeps the pen's.
+  Pen pen_to_draw(Cell cell) const {
+    Pen pen = pen_for(cell.attr);
+    if (pen_ && is_blank(cell)) {
+      pen.foreground = pen_->foreground;
+      pen.blink = pen_->blink;
+    }
+    return pen;
+  }
+
+  // The last column of `row` that shows more than a default blank; 0 for none.
+  int printed_extent(const ScreenModel& model, int row) const {
+    for (int c = screen_columns; c >= 1; --c) {
+      const Cell cell = as_shown(model.at(row, c));
+      if (!is_blank(cell) || Attribute::background(cell.attr) != 0) return c;
+    }
+    return 0;
+  }
+
+  void draw_changes(const ScreenModel& model, int rows, std::string& out) {
+    draws_blinking_ = false;
+    for (int r = 1; r <= rows; ++r) draw_row(model, r, out);
+  }
+
+  void draw_row(const ScreenModel& model, int r, std::string& out) {
+    const Row& front_row = front_[static_cast<size_t>(r - 1)];
+    const int extent = printed_extent(model, r);
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell cell = as_shown(model.at(r, c));
+      draws_blinking_ |= encoders_.blink == BlinkStyle::drawn && Attribute::blinking(model.at(r, c).attr);
+      const FrontCell& front = front_row[static_cast<size_t>(c - 1)];
+      if (front.assumed ? c > extent : same_on_screen(front, cell)) continue;
+      if (is_blank(cell)) {
+        if (const int erased = erase_run(model, r, c, out)) {
+          c += erased - 1;
+          continue;
+        }
+      }
+      write_through_gap(model, r, c, out);
+      put(r, c, cell, out);
+      c += repeat_run(model, r, c, out);
     }
   }
-  style.utf8 = mentions_utf8(locale);
-  const char* colorterm = getenv_fn("COLORTERM");
-  const std::string_view ct = colorterm ? colorterm : "";
-  style.truecolor = ct == "truecolor" || ct == "24bit";
-  const char* term = getenv_fn("TERM");
-  style.repeat = repeats_glyphs(term ? term : "");
-  const char* blink = getenv_fn("EPISODES_BLINK");
-  const std::string_view b = blink ? blink : "";
-  if (b == "drawn") style.blink = BlinkStyle::drawn;
-  if (b == "off") style.blink = BlinkStyle::off;
-  return style;
-}
 
-// ---- Set-up ----
-
-Renderer::Renderer(DisplayMode mode, RenderStyle style) : mode_(mode), style_(style) {
-  if (mode_.kind == DisplayMode::Kind::inline_lines) {
-    // A line-oriented program knows nothing of what is already on the
-    // terminal: it takes it as matching the fresh model and writes at the
-    // terminal's cursor, which stands at the start of row 24.
-    for (auto& row : front_)
-      for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
-    repaint_pending_ = false;
-    scrolls_synced_ = true;
-    at_row_ = window_rows;
-    at_column_ = 1;
-  }
-}
-
-void Renderer::set_terminal_size(int rows, int columns) {
-  if (rows == rows_ && columns == columns_) return;
-  rows_ = rows;
-  columns_ = columns;
-  showing_message_ = false;  // a message for the old size is stale either way
-  request_repaint();
-}
-
-void Renderer::request_repaint() {
-  if (mode_.kind == DisplayMode::Kind::inline_lines) return;  // never repaint what it did not write
-  repaint_pending_ = true;
-}
-
-void Renderer::forget_terminal_state() {
-  taken_ = false;
-  pen_ = -1;
-  if (mode_.kind == DisplayMode::Kind::full_screen) at_row_ = at_column_ = 0;
-}
-
-int Renderer::drawn_rows() const {
-  if (mode_.kind == DisplayMode::Kind::inline_lines) return window_rows;  // row 25 has no line below
-  return std::min(screen_rows, rows_);
-}
-
-bool Renderer::fits() const {
-  return mode_.kind == DisplayMode::Kind::inline_lines || (rows_ >= mode_.rows_needed && columns_ >= screen_columns);
-}
-
-// ---- Frames ----
-
-void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out) {
-  if (!fits()) {
-    show_size_message(model, out);
-    return;
-  }
-  if (mode_.kind == DisplayMode::Kind::inline_lines) {
-    // Inline, the terminal is touched only when there is something to write.
-    std::string body;
-    apply_scrolls(model, body);
-    draw_changes(model, body);
-    place_cursor(cursor, body);
-    if (!body.empty() && !taken_) {
-      const int pen = pen_;  // the body was built from an unknown pen already
-      take_terminal(out);
-      pen_ = pen;
+  // A short run of unchanged cells in the current pen is cheaper to write
+  // again than to move over.
+  void write_through_gap(const ScreenModel& model, int r, int c, std::string& out) {
+    if (!(at_row_ == r && at_column_ > 0 && at_column_ < c && c - at_column_ <= 3 && pen_)) return;
+    for (int g = at_column_; g < c; ++g) {
+      const Cell gap = as_shown(model.at(r, g));
+      if (pen_to_draw(gap) != *pen_ || encoders_.glyphs.may_draw_wide(gap.ch)) return;
     }
-    out += body;
-    return;
+    for (int g = at_column_; g < c; ++g) put(r, g, as_shown(model.at(r, g)), out);
   }
-  if (!taken_ || showing_message_ || repaint_pending_) take_terminal(out);
-  if (repaint_pending_ || showing_message_) {
-    out += erase_display;
+
+  void put(int row, int column, Cell cell, std::string& out) {
+    move_to(row, column, out);
+    set_pen(pen_to_draw(cell), out);
+    encoders_.glyphs.append(cell.ch, out);
+    front_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = FrontCell{cell, true};
+    at_row_ = row;
+    // Past the last column, or after a glyph that may have taken two cells,
+    // where the terminal's cursor stands is not known.
+    at_column_ = (encoders_.glyphs.may_draw_wide(cell.ch) || column == screen_columns) ? 0 : column + 1;
+  }
+
+  // After the cell at (row, column) was written: the cells after it that need
+  // the same glyph in the same colours are sent as one REP. Returns how many.
+  int repeat_run(const ScreenModel& model, int row, int column, std::string& out) {
+    constexpr int worth_it = 5;  // "ESC [ n b" is 4 or 5 bytes
+    if (!encoders_.repeat || at_column_ != column + 1) return 0;  // a wide glyph leaves the cursor unknown
+    const Cell first = as_shown(model.at(row, column));
+    Row& front_row = front_[static_cast<size_t>(row - 1)];
+    int count = 0;
+    for (int c = column + 1; c <= screen_columns; ++c) {
+      // The model cells themselves must match too: drawn blinking hides the
+      // blink bit from `as_shown`, yet a blinking cell is tracked as such.
+      const Cell next = as_shown(model.at(row, c));
+      if (model.at(row, c) != model.at(row, column) || same_on_screen(front_row[static_cast<size_t>(c - 1)], next)) {
+        break;
+      }
+      ++count;
+    }
+    if (count < worth_it) return 0;
+    out += csi_sequence(count, 'b');
+    for (int c = column + 1; c <= column + count; ++c) front_row[static_cast<size_t>(c - 1)] = FrontCell{first, true};
+    at_column_ = column + count == screen_columns ? 0 : column + count + 1;
+    return count;
+  }
+
+  // Marks cells as blanks in `attr`'s background, as an erase leaves them.
+  void mark_erased(int row, int from, int to, std::uint8_t attr) {
+    for (int c = from; c <= to; ++c)
+      front_[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)] = FrontCell{Cell{' ', attr}, true};
+  }
+
+  // ---- Colours ----
+
+  // The SGR that takes the terminal from `from` to `to`, parameters only.
+  std::string sgr_change(const Pen& from, const Pen& to) const {
+    std::string params;
+    auto add = [&](auto&& append) {
+      if (!params.empty()) params += ';';
+      append();
+    };
+    if (from.blink != to.blink) add([&] { params += to.blink ? "5" : "25"; });
+    if (from.foreground != to.foreground)
+      add([&] { to.foreground < 0 ? void(params += "39") : encoders_.colour(to.foreground, false, params); });
+    if (from.background != to.background)
+      add([&] { to.background < 0 ? void(params += "49") : encoders_.colour(to.background, true, params); });
+    return params;
+  }
+
+  void set_pen(const Pen& pen, std::string& out) {
+    if (pen_ == pen) return;
+    // From a reset, or from the pen in hand, whichever is shorter.
+    std::string params = "0";
+    const std::string from_reset = sgr_change(Pen{}, pen);
+    if (!from_reset.empty()) params += ";" + from_reset;
+    if (pen_) {
+      std::string change = sgr_change(*pen_, pen);
+      if (change.size() < params.size()) params = std::move(change);
+    }
+    out += csi;
+    out += params;
+    out += 'm';
+    pen_ = pen;
+  }
+
+  // ---- Cursor ----
+
+  // The shortest way along the current row from `from` (0: not known) to
+  // `to`: CR, BS, CUF, CUB or CHA.
+  static std::string horizontal_move(int from, int to) {
+    if (from == to) return "";
+    if (to == 1) return "\r";
+    std::string best = csi_sequence(to, 'G');
+    if (from == 0) return best;
+    std::string relative = to > from ? csi_sequence(to - from, 'C')
+                                     : (from - to <= 2 ? std::string(static_cast<size_t>(from - to), '\b')
+                                                       : csi_sequence(from - to, 'D'));
+    return relative.size() < best.size() ? relative : best;
+  }
+
+  static std::string vertical_move(int from, int to) {
+    if (from == to) return "";
+    return to > from ? csi_sequence(to - from, 'B') : csi_sequence(from - to, 'A');
+  }
+
+  // Keeps the last frame, so giving the terminal back can draw its blinking
+  // cells lit.
+  void remember(const ScreenModel& model) { last_model_ = model; }
+
+  // Drawn blinking: the terminal is left with its blinking cells lit.
+  void draw_blinking_lit(int rows, std::string& out) {
+    if (!last_model_ || encoders_.blink != BlinkStyle::drawn || blink_visible_) return;
+    blink_visible_ = true;
+    draw_changes(*last_model_, rows, out);
+  }
+
+  Encoders encoders_;
+  std::array<Row, screen_rows> front_{};
+  std::optional<Pen> pen_;          // what the terminal's pen is; empty when not known
+  int at_row_ = 0, at_column_ = 0;  // terminal cursor in model cells, 0 not known
+  bool taken_ = false;              // our modes (autowrap off, region) are set
+  bool blink_visible_ = true;
+  bool draws_blinking_ = false;
+  std::optional<ScreenModel> last_model_;
+};
+
+namespace {
+
+// ---- Full screen: the top-left 80 x rows cells are ours ----
+
+class FullScreen final : public Display {
+ public:
+  FullScreen(DisplayMode mode, const RenderStyle& style) : Display(encoders_for(style)), mode_(mode) {}
+
+  void set_terminal_size(int rows, int columns) override {
+    if (rows == rows_ && columns == columns_) return;
+    rows_ = rows;
+    columns_ = columns;
+    showing_message_ = false;  // a message for the old size is stale either way
+    request_repaint();
+  }
+  void request_repaint() override { repaint_pending_ = true; }
+  bool shows_size_message() const override { return !fits(); }
+  void forget_terminal_state() override {
+    taken_ = false;
+    pen_.reset();
+    at_row_ = at_column_ = 0;
+  }
+  void set_pc_defaults_as_terminal_defaults(bool) override {}
+
+  void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    if (!fits()) {
+      show_size_message(model, out);
+      return;
+    }
+    if (!taken_ || showing_message_ || repaint_pending_) take_terminal(out);
+    if (repaint_pending_ || showing_message_) erase_for_repaint(model, out);
+    apply_scrolls(model, out);
+    draw_changes(model, drawn_rows(), out);
+    place_cursor(cursor, out);
+    remember(model);
+  }
+
+  void release(Cursor cursor, std::string& out) override {
+    if (!showing_message_) {
+      draw_blinking_lit(drawn_rows(), out);
+      out += region_reset;  // homes the cursor, which is placed again below
+      at_row_ = at_column_ = 1;
+    }
+    out += sgr_reset;
+    pen_ = Pen{};
+    out += autowrap_on;
+    out += cursor_shown;
+    if (!showing_message_) place_cursor(cursor, out);
+    taken_ = false;
+  }
+
+  static std::string emergency_reset() {
+    std::string out(cancel);
+    out += save_cursor;
+    out += region_reset;
+    out += restore_cursor;
+    out += sgr_reset;
+    out += autowrap_on;
+    out += cursor_shown;
+    return out;
+  }
+
+ private:
+  int drawn_rows() const { return std::min(screen_rows, rows_); }
+  // The last row a line feed may reach without scrolling: the region's bottom.
+  int region_bottom() const { return std::min(window_rows, rows_); }
+  bool fits() const { return rows_ >= mode_.rows_needed && columns_ >= screen_columns; }
+
+  void take_terminal(std::string& out) {
+    out += sgr_reset;
+    pen_ = Pen{};
+    out += autowrap_off;
+    out += cursor_shown;
+    out += csi;
+    out += "1;";
+    append_number(region_bottom(), out);
+    out += "r";  // also homes the cursor
+    at_row_ = at_column_ = 1;
+    taken_ = true;
+  }
+
+  // Clears the terminal before every cell is drawn again. Where erasing fills
+  // with the pen's background, it fills with the most common blank, which
+  // then needs no drawing.
+  void erase_for_repaint(const ScreenModel& model, std::string& out) {
     for (auto& row : front_)
       for (auto& cell : row) cell.known = false;
+    if (encoders_.erase_in_background) {
+      const std::uint8_t fill = most_common_blank(model);
+      set_pen(pen_to_draw(Cell{' ', fill}), out);
+      out += erase_display;
+      for (int r = 1; r <= drawn_rows(); ++r) mark_erased(r, 1, screen_columns, fill);
+    } else {
+      out += erase_display;
+    }
     scrolls_shown_ = model.scroll_count();
     scrolls_synced_ = true;
     repaint_pending_ = false;
     showing_message_ = false;
   }
-  apply_scrolls(model, out);
-  draw_changes(model, out);
-  place_cursor(cursor, out);
-}
 
-void Renderer::take_terminal(std::string& out) {
-  out += sgr_reset;
-  pen_ = -1;
-  out += autowrap_off;
-  out += cursor_shown;
-  if (mode_.kind == DisplayMode::Kind::full_screen) {
-    out += csi;
-    out += "1;";
-    append_number(std::min(window_rows, rows_), out);
-    out += "r";  // also homes the cursor
-    at_row_ = at_column_ = 1;
-  }
-  taken_ = true;
-}
-
-void Renderer::release(Cursor cursor, std::string& out) {
-  if (mode_.kind == DisplayMode::Kind::inline_lines && !taken_) return;  // never touched
-  if (mode_.kind == DisplayMode::Kind::full_screen && !showing_message_) {
-    out += region_reset;  // homes the cursor, which is placed again below
-    at_row_ = at_column_ = 1;
-  }
-  out += sgr_reset;
-  pen_ = -1;
-  out += autowrap_on;
-  out += cursor_shown;
-  if (!showing_message_) place_cursor(cursor, out);
-  taken_ = false;
-}
-
-std::string Renderer::emergency_reset(DisplayMode mode) {
-  std::string out(cancel);
-  if (mode.kind == DisplayMode::Kind::full_screen) {
-    out += save_cursor;
-    out += region_reset;
-    out += restore_cursor;
-  }
-  out += sgr_reset;
-  out += autowrap_on;
-  out += cursor_shown;
-  return out;
-}
-
-// ---- Size message ----
-
-std::string Renderer::size_message(int rows_needed, int rows, int columns) {
-  return "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
-         std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
-}
-
-void Renderer::show_size_message(const ScreenModel& model, std::string& out) {
-  draws_blinking_ = false;
-  if (showing_message_) return;  // already up for this size (a resize clears it)
-  out += sgr_reset;
-  out += autowrap_off;
-  out += cursor_shown;
-  out += region_reset;
-  out += erase_display;
-  // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
-  const std::string text = size_message(mode_.rows_needed, rows_, columns_);
-  size_t line_length = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const size_t word = end - start;
-    if (line_length > 0 && line_length + 1 + word > static_cast<size_t>(std::max(columns_, 1))) {
-      out += "\r\n";
-      line_length = 0;
-    } else if (line_length > 0) {
-      out += ' ';
-      ++line_length;
-    }
-    out.append(text, start, word);
-    line_length += word;
-    start = end + 1;
-  }
-  showing_message_ = true;
-  taken_ = false;
-  pen_ = -1;
-  at_row_ = at_column_ = 0;
-  scrolls_shown_ = model.scroll_count();
-}
-
-// ---- Scrolling ----
-
-void Renderer::apply_scrolls(const ScreenModel& model, std::string& out) {
-  if (!scrolls_synced_) {
-    scrolls_shown_ = model.scroll_count();
-    scrolls_synced_ = true;
-  }
-  const std::uint64_t pending = model.scroll_count() - scrolls_shown_;
-  scrolls_shown_ = model.scroll_count();
-  if (pending == 0) return;
-  const bool inline_mode = mode_.kind == DisplayMode::Kind::inline_lines;
-  const bool region_matches_window = rows_ >= window_rows;
-  if (!inline_mode && (pending >= static_cast<std::uint64_t>(window_rows) || !region_matches_window)) {
-    shift_front(window_rows, false);  // nothing survives: draw the window again
-    return;
-  }
-  // Inline, many line feeds are still right: they push the written lines up
-  // the terminal as a line-oriented program would.
-  const int lines = static_cast<int>(std::min<std::uint64_t>(pending, 1000));
-  move_to(window_rows, at_row_ == window_rows && at_column_ > 0 ? at_column_ : 1, out);
-  out.append(static_cast<size_t>(lines), '\n');
-  at_row_ = window_rows;
-  at_column_ = 0;  // the line feed may or may not have returned the carriage
-  shift_front(std::min(lines, window_rows), inline_mode);
-}
-
-void Renderer::shift_front(int lines, bool keep_known) {
-  for (int r = 0; r < window_rows; ++r) {
-    const int from = r + lines;
-    if (from < window_rows) {
-      front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
-    } else {
-      // Inline, the line fed in holds whatever the terminal had there, as
-      // far as a line-oriented program cares; on a full screen its colours
-      // are unknown and it is drawn again.
-      for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{Cell{}, keep_known, keep_known};
-    }
-  }
-}
-
-// ---- Cells ----
-
-// The cell as this terminal is to show it: with drawn or no blinking the
-// blink bit never reaches the terminal, and a drawn blinking cell in its
-// "off" half shows only its background, as the PC's display does.
-Cell Renderer::as_shown(Cell cell) const {
-  if (style_.blink == BlinkStyle::native || !Attribute::blinking(cell.attr)) return cell;
-  cell.attr = static_cast<std::uint8_t>(cell.attr & 0x7F);
-  if (style_.blink == BlinkStyle::drawn && !blink_visible_) cell.ch = ' ';
-  return cell;
-}
-
-bool Renderer::same_on_screen(const FrontCell& front, Cell cell) const {
-  if (!front.known) return false;
-  const auto glyph = [this](std::uint8_t ch) -> char32_t {
-    return style_.utf8 ? cp437::code_point(ch) : static_cast<unsigned char>(cp437::ascii_glyph(ch));
-  };
-  const char32_t shown = glyph(front.cell.ch);
-  const char32_t wanted = glyph(cell.ch);
-  if (shown != wanted) return false;
-  // A blank shows only its background.
-  if (wanted == U' ') return Attribute::background(front.cell.attr) == Attribute::background(cell.attr);
-  return front.cell.attr == cell.attr;
-}
-
-void Renderer::draw_changes(const ScreenModel& model, std::string& out) {
-  const int rows = drawn_rows();
-  draws_blinking_ = false;
-  for (int r = 1; r <= rows; ++r) {
-    auto& front_row = front_[static_cast<size_t>(r - 1)];
-    const int extent = printed_extent(model, r);
-    for (int c = 1; c <= screen_columns; ++c) {
-      const Cell cell = as_shown(model.at(r, c));
-      draws_blinking_ |= style_.blink == BlinkStyle::drawn && Attribute::blinking(model.at(r, c).attr);
-      const FrontCell& front = front_row[static_cast<size_t>(c - 1)];
-      if (front.assumed ? c > extent : same_on_screen(front, cell)) continue;
-      // A short run of unchanged cells in the current colours is cheaper to
-      // write again than to move over.
-      if (at_row_ == r && at_column_ > 0 && at_column_ < c && c - at_column_ <= 3) {
-        bool cheap = true;
-        for (int g = at_column_; g < c && cheap; ++g) {
-          const Cell gap = as_shown(model.at(r, g));
-          cheap = gap.attr == pen_ && !(style_.utf8 && cp437::may_draw_wide(gap.ch));
-        }
-        if (cheap)
-          for (int g = at_column_; g < c; ++g) put(r, g, as_shown(model.at(r, g)), out);
+  std::uint8_t most_common_blank(const ScreenModel& model) const {
+    std::array<int, 256> count{};
+    for (int r = 1; r <= drawn_rows(); ++r)
+      for (int c = 1; c <= screen_columns; ++c) {
+        const Cell cell = as_shown(model.at(r, c));
+        if (is_blank(cell)) ++count[cell.attr];
       }
-      put(r, c, cell, out);
-      c += repeat_run(model, r, c, out);
+    return static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+  }
+
+  // Window scrolls since the last frame as line feeds at the region's
+  // bottom. Where the terminal fills the new lines with the pen's
+  // background, the pen takes the model's and the lines need no drawing;
+  // elsewhere they are drawn again.
+  void apply_scrolls(const ScreenModel& model, std::string& out) {
+    if (!scrolls_synced_) {
+      scrolls_shown_ = model.scroll_count();
+      scrolls_synced_ = true;
+    }
+    const std::uint64_t pending = model.scroll_count() - scrolls_shown_;
+    scrolls_shown_ = model.scroll_count();
+    if (pending == 0) return;
+    if (pending >= static_cast<std::uint64_t>(window_rows) || rows_ < window_rows) {
+      shift_front(window_rows);  // nothing survives: draw the window again
+      return;
+    }
+    const int lines = static_cast<int>(pending);
+    move_to(window_rows, at_row_ == window_rows && at_column_ > 0 ? at_column_ : 1, out);
+    const std::uint8_t fill = as_shown(model.at(window_rows, screen_columns)).attr;
+    if (encoders_.erase_in_background) set_pen(pen_to_draw(Cell{' ', fill}), out);
+    out.append(static_cast<size_t>(lines), '\n');
+    at_column_ = 0;  // the line feed may or may not have returned the carriage
+    shift_front(lines);
+    if (encoders_.erase_in_background)
+      for (int r = window_rows - lines + 1; r <= window_rows; ++r) mark_erased(r, 1, screen_columns, fill);
+  }
+
+  // Rows 1-24 up by `lines`; the rows fed in are not known.
+  void shift_front(int lines) {
+    for (int r = 0; r < window_rows; ++r) {
+      const int from = r + lines;
+      if (from < window_rows) {
+        front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
+      } else {
+        for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{};
+      }
     }
   }
-}
 
-// After the cell at (row, column) was written: the cells after it that need
-// the same glyph in the same colours are sent as one REP. Returns how many.
-int Renderer::repeat_run(const ScreenModel& model, int row, int column, std::string& out) {
-  constexpr int worth_it = 5;  // "ESC [ n b" is 4 or 5 bytes
-  if (!style_.repeat || at_column_ != column + 1) return 0;  // a wide glyph leaves the cursor unknown
-  const Cell first = as_shown(model.at(row, column));
-  const auto& front_row = front_[static_cast<size_t>(row - 1)];
-  int count = 0;
-  for (int c = column + 1; c <= screen_columns; ++c) {
-    // The model cells themselves must match too: drawn blinking hides the
-    // blink bit from `as_shown`, yet a blinking cell is tracked as such.
-    const Cell next = as_shown(model.at(row, c));
-    if (model.at(row, c) != model.at(row, column) || same_on_screen(front_row[static_cast<size_t>(c - 1)], next)) {
-      break;
+  Pen pen_for(std::uint8_t attr) const override {
+    return Pen{Attribute::foreground(attr), Attribute::background(attr), Attribute::blinking(attr)};
+  }
+
+  // With background-colour erase: blanks in one background to the end of the
+  // row are one EL; elsewhere, without REP, a long run of them is one ECH.
+  int erase_run(const ScreenModel& model, int row, int column, std::string& out) override {
+    if (!encoders_.erase_in_background) return 0;
+    const Cell first = as_shown(model.at(row, column));
+    int end = column;
+    while (end < screen_columns) {
+      const Cell next = as_shown(model.at(row, end + 1));
+      if (!is_blank(next) || Attribute::background(next.attr) != Attribute::background(first.attr)) break;
+      ++end;
     }
-    ++count;
+    const int count = end - column + 1;
+    const bool to_row_end = end == screen_columns;
+    constexpr int erase_row_end_from = 3;  // "ESC [ K" is 3 bytes
+    constexpr int erase_cells_from = 10;   // "ESC [ n X" and the move past it
+    if (to_row_end ? count < erase_row_end_from : (encoders_.repeat || count < erase_cells_from)) return 0;
+    move_to(row, column, out);
+    set_pen(pen_to_draw(first), out);
+    out += to_row_end ? std::string(erase_to_row_end) : csi_sequence(count, 'X');
+    mark_erased(row, column, end, first.attr);
+    return count;
   }
-  if (count < worth_it) return 0;
-  out += csi;
-  append_number(count, out);
-  out += 'b';
-  for (int c = column + 1; c <= column + count; ++c) {
-    front_[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)] = FrontCell{first, true};
-  }
-  at_column_ = column + count == screen_columns ? 0 : column + count + 1;
-  return count;
-}
 
-// The last column of `row` that shows more than a default blank; 0 for none.
-int Renderer::printed_extent(const ScreenModel& model, int row) const {
-  for (int c = screen_columns; c >= 1; --c) {
-    const Cell cell = as_shown(model.at(row, c));
-    if (cp437::code_point(cell.ch) != U' ' || Attribute::background(cell.attr) != 0) return c;
-  }
-  return 0;
-}
-
-void Renderer::put(int row, int column, Cell cell, std::string& out) {
-  move_to(row, column, out);
-  set_pen(cell.attr, out);
-  bool wide = false;
-  if (style_.utf8) {
-    out += cp437::utf8_glyph(cell.ch);
-    wide = cp437::may_draw_wide(cell.ch);
-  } else {
-    out += cp437::ascii_glyph(cell.ch);
-  }
-  front_[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] = FrontCell{cell, true};
-  at_row_ = row;
-  // Past the last column, or after a glyph that may have taken two cells,
-  // where the terminal's cursor stands is not known.
-  at_column_ = (wide || column == screen_columns) ? 0 : column + 1;
-}
-
-// ---- Cursor ----
-
-void Renderer::move_to(int row, int column, std::string& out) {
-  if (at_row_ == row && at_column_ == column) return;
-  if (mode_.kind == DisplayMode::Kind::inline_lines) {
-    // Only relative moves: the terminal row of the model's rows is not known.
-    if (row != at_row_) {
-      out += csi;
-      append_number(std::abs(row - at_row_), out);
-      out += row < at_row_ ? "A" : "B";
+  // The shortest of CUP and the relative moves (a line feed included, inside
+  // the scroll region, where it cannot scroll).
+  void move_to(int row, int column, std::string& out) override {
+    if (at_row_ == row && at_column_ == column) return;
+    std::string best(csi);
+    if (row != 1 || column != 1) append_number(row, best);
+    if (column != 1) {
+      best += ';';
+      append_number(column, best);
     }
-  } else if (row != at_row_ || at_row_ == 0) {
-    out += csi;
-    append_number(row, out);
-    out += ';';
-    append_number(column, out);
-    out += 'H';
+    best += 'H';
+    if (at_row_ > 0) {
+      std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
+      if (relative.size() < best.size()) best = std::move(relative);
+      if (row > at_row_ && row <= region_bottom()) {
+        std::string feeds = "\r" + std::string(static_cast<size_t>(row - at_row_), '\n') + horizontal_move(1, column);
+        if (feeds.size() < best.size()) best = std::move(feeds);
+      }
+    }
+    out += best;
     at_row_ = row;
     at_column_ = column;
-    return;
   }
-  if (column == 1) {
-    out += '\r';
-  } else {
+
+  void place_cursor(Cursor cursor, std::string& out) {
+    // A wrap_pending cursor stands on the cell just written, as a terminal's
+    // own cursor does after filling the last column.
+    move_to(cursor.row, cursor.wrap_pending() ? screen_columns : cursor.column, out);
+  }
+
+  // ---- Size message ----
+
+  void show_size_message(const ScreenModel& model, std::string& out) {
+    draws_blinking_ = false;
+    if (showing_message_) return;  // already up for this size (a resize clears it)
+    out += sgr_reset;
+    out += autowrap_off;
+    out += cursor_shown;
+    out += region_reset;
+    out += erase_display;
+    request_window_size(out);
+    // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
+    const std::string text = Renderer::size_message(mode_.rows_needed, rows_, columns_);
+    size_t line_length = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const size_t word = end - start;
+      if (line_length > 0 && line_length + 1 + word > static_cast<size_t>(std::max(columns_, 1))) {
+        out += "\r\n";
+        line_length = 0;
+      } else if (line_length > 0) {
+        out += ' ';
+        ++line_length;
+      }
+      out.append(text, start, word);
+      line_length += word;
+      start = end + 1;
+    }
+    showing_message_ = true;
+    taken_ = false;
+    pen_ = Pen{};
+    at_row_ = at_column_ = 0;
+    scrolls_shown_ = model.scroll_count();
+  }
+
+  // Many terminals take the window to the size asked for; where one does
+  // not, the size message stands. A wide window is never narrowed.
+  void request_window_size(std::string& out) {
+    if (window_size_requested_ || rows_ >= mode_.rows_needed) return;
     out += csi;
-    append_number(column, out);
-    out += 'G';
+    out += "8;";
+    append_number(mode_.rows_needed, out);
+    out += ';';
+    append_number(std::max(screen_columns, columns_), out);
+    out += 't';
+    window_size_requested_ = true;
   }
-  at_row_ = row;
-  at_column_ = column;
+
+  DisplayMode mode_;
+  int rows_ = screen_rows;
+  int columns_ = screen_columns;
+  std::uint64_t scrolls_shown_ = 0;
+  bool scrolls_synced_ = false;  // scrolls_shown_ holds the model's count
+  bool repaint_pending_ = true;  // clear and draw every cell
+  bool showing_message_ = false;
+  bool window_size_requested_ = false;  // once per program
+};
+
+// ---- Line-oriented: writes at the terminal's cursor ----
+
+class LineOriented final : public Display {
+ public:
+  // Knows nothing of what is already on the terminal: takes it as matching
+  // the fresh model, and writes at the terminal's cursor, which stands at the
+  // start of row 24. Erases are never used: they would reach cells the
+  // program has not written.
+  explicit LineOriented(const RenderStyle& style) : Display(line_encoders(style)) {
+    for (auto& row : front_)
+      for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
+    at_row_ = window_rows;
+    at_column_ = 1;
+  }
+
+  void set_terminal_size(int, int) override {}
+  void request_repaint() override {}  // never repaint what it did not write
+  void forget_terminal_state() override {
+    taken_ = false;
+    pen_.reset();
+  }
+  void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal_ = on; }
+
+  void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    // The terminal is touched only when there is something to write.
+    const bool was_taken = taken_;
+    const std::optional<Pen> pen = pen_;
+    std::string body;
+    if (!taken_) take_terminal(body);
+    const size_t taking = body.size();
+    apply_scrolls(model, body);
+    draw_changes(model, window_rows, body);  // row 25 has no line below
+    place_cursor(cursor, body);
+    remember(model);
+    if (body.size() == taking) {
+      taken_ = was_taken;
+      pen_ = pen;
+      return;
+    }
+    out += body;
+  }
+
+  void release(Cursor cursor, std::string& out) override {
+    if (!taken_) return;  // never touched
+    draw_blinking_lit(window_rows, out);
+    out += sgr_reset;
+    pen_ = Pen{};
+    out += autowrap_on;
+    out += cursor_shown;
+    place_cursor(cursor, out);
+    taken_ = false;
+  }
+
+  static std::string emergency_reset() {
+    std::string out(cancel);
+    out += sgr_reset;
+    out += autowrap_on;
+    out += cursor_shown;
+    return out;
+  }
+
+ private:
+  static Encoders line_encoders(const RenderStyle& style) {
+    Encoders encoders = encoders_for(style);
+    encoders.erase_in_background = false;
+    return encoders;
+  }
+
+  void take_terminal(std::string& out) {
+    out += sgr_reset;
+    pen_ = Pen{};
+    out += autowrap_off;
+    out += cursor_shown;
+    taken_ = true;
+  }
+
+  // Many line feeds are still right: they push the written lines up the
+  // terminal as a line-oriented program would. The pen's background is the
+  // terminal's own first, so the lines fed in show nothing of ours.
+  void apply_scrolls(const ScreenModel& model, std::string& out) {
+    const std::uint64_t pending = model.scroll_count() - scrolls_shown_;
+    scrolls_shown_ = model.scroll_count();
+    if (pending == 0) return;
+    const int lines = static_cast<int>(std::min<std::uint64_t>(pending, 1000));
+    move_to(window_rows, at_row_ == window_rows && at_column_ > 0 ? at_column_ : 1, out);
+    if (!pen_ || pen_->background >= 0) set_pen(pen_ ? Pen{pen_->foreground, -1, pen_->blink} : Pen{}, out);
+    out.append(static_cast<size_t>(lines), '\n');
+    at_row_ = window_rows;
+    at_column_ = 0;  // the line feed may or may not have returned the carriage
+    shift_front(std::min(lines, window_rows));
+  }
+
+  // Rows 1-24 up by `lines`; the rows fed in hold whatever the terminal had
+  // there, as far as a line-oriented program cares.
+  void shift_front(int lines) {
+    for (int r = 0; r < window_rows; ++r) {
+      const int from = r + lines;
+      if (from < window_rows) {
+        front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
+      } else {
+        for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{Cell{}, true, true};
+      }
+    }
+  }
+
+  Pen pen_for(std::uint8_t attr) const override {
+    const int fg = Attribute::foreground(attr);
+    const int bg = Attribute::background(attr);
+    const bool defaults = pc_defaults_as_terminal_;
+    return Pen{defaults && fg == 7 ? -1 : fg, defaults && bg == 0 ? -1 : bg, Attribute::blinking(attr)};
+  }
+
+  int erase_run(const ScreenModel&, int, int, std::string&) override { return 0; }
+
+  // Only relative moves: the terminal row of the model's rows is not known.
+  void move_to(int row, int column, std::string& out) override {
+    if (at_row_ == row && at_column_ == column) return;
+    out += vertical_move(at_row_, row);
+    out += horizontal_move(at_column_, column);  // CUU and CUD keep the column
+    at_row_ = row;
+    at_column_ = column;
+  }
+
+  void place_cursor(Cursor cursor, std::string& out) {
+    const int column = cursor.wrap_pending() ? screen_columns : cursor.column;
+    move_to(std::min(cursor.row, window_rows), column, out);
+  }
+
+  std::uint64_t scrolls_shown_ = 0;
+  bool pc_defaults_as_terminal_ = true;
+};
+
+// ---- Plain text: a terminal that cannot place the cursor ----
+
+// Only for a line-oriented program (a full-screen one refuses such a
+// terminal): its text alone, never an escape sequence, so nothing is taken
+// or given back.
+class PlainText final : public Display {
+ public:
+  explicit PlainText(const RenderStyle& style) : Display(encoders_for(style)), lines_(style.utf8) {}
+
+  void set_terminal_size(int, int) override {}
+  void request_repaint() override {}
+  void forget_terminal_state() override {}
+  void set_pc_defaults_as_terminal_defaults(bool) override {}
+  void render(const ScreenModel& model, Cursor cursor, std::string& out) override { lines_.render(model, cursor, out); }
+  void release(Cursor, std::string&) override {}
+
+ private:
+  // The cell-by-cell drawing of the other displays is never used here.
+  Pen pen_for(std::uint8_t) const override { return Pen{}; }
+  void move_to(int, int, std::string&) override {}
+  int erase_run(const ScreenModel&, int, int, std::string&) override { return 0; }
+
+  PlainLines lines_;
+};
+
+}  // namespace
+}  // namespace vt
+
+// ---- The renderer: one display policy, by the display mode ----
+
+namespace {
+std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style) {
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return std::make_unique<vt::PlainText>(style);
+  if (mode.kind == DisplayMode::Kind::inline_lines) return std::make_unique<vt::LineOriented>(style);
+  return std::make_unique<vt::FullScreen>(mode, style);
+}
+}  // namespace
+
+Renderer::Renderer(DisplayMode mode, RenderStyle style) : display_(make_display(mode, style)) {}
+Renderer::~Renderer() = default;
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+
+void Renderer::set_terminal_size(int rows, int columns) { display_->set_terminal_size(rows, columns); }
+void Renderer::request_repaint() { display_->request_repaint(); }
+void Renderer::forget_terminal_state() { display_->forget_terminal_state(); }
+void Renderer::set_blink_phase(bool visible) { display_->set_blink_phase(visible); }
+bool Renderer::blink_phase() const { return display_->blink_phase(); }
+bool Renderer::draws_blinking() const { return display_->draws_blinking(); }
+void Renderer::set_pc_defaults_as_terminal_defaults(bool on) { display_->set_pc_defaults_as_terminal_defaults(on); }
+void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out) {
+  display_->render(model, cursor, out);
+}
+void Renderer::release(Cursor cursor, std::string& out) { display_->release(cursor, out); }
+bool Renderer::shows_size_message() const { return display_->shows_size_message(); }
+
+std::string Renderer::emergency_reset(DisplayMode mode, const RenderStyle& style) {
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return {};
+  return mode.kind == DisplayMode::Kind::inline_lines ? vt::LineOriented::emergency_reset()
+                                                      : vt::FullScreen::emergency_reset();
 }
 
-void Renderer::place_cursor(Cursor cursor, std::string& out) {
-  // A wrap_pending cursor stands on the cell just written, as a terminal's
-  // own cursor does after filling the last column.
-  int row = cursor.row;
-  const int column = cursor.wrap_pending() ? screen_columns : cursor.column;
-  if (mode_.kind == DisplayMode::Kind::inline_lines) row = std::min(row, window_rows);
-  move_to(row, column, out);
-}
+namespace {
 
-// ---- Colours ----
+std::string count_of(int n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
 
-void Renderer::set_pen(std::uint8_t attr, std::string& out) {
-  if (pen_ == attr) return;
-  const int fg = Attribute::foreground(attr);
-  const int bg = Attribute::background(attr);
-  const bool blink = Attribute::blinking(attr);
-  out += csi;
-  if (pen_ < 0) {
-    out += "0;";
-    if (blink) out += "5;";
-    append_colour(fg, false, out);
-    out += ';';
-    append_colour(bg, true, out);
-  } else {
-    const auto old = static_cast<std::uint8_t>(pen_);
-    bool first = true;
-    auto separate = [&] {
-      if (!first) out += ';';
-      first = false;
-    };
-    if (Attribute::blinking(old) != blink) {
-      separate();
-      out += blink ? "5" : "25";
-    }
-    if (Attribute::foreground(old) != fg) {
-      separate();
-      append_colour(fg, false, out);
-    }
-    if (Attribute::background(old) != bg) {
-      separate();
-      append_colour(bg, true, out);
-    }
-  }
-  out += 'm';
-  pen_ = attr;
-}
+}  // namespace
 
-void Renderer::append_colour(int colour, bool background, std::string& out) const {
-  if (style_.truecolor) {
-    const Rgb& c = vga_palette[colour];
-    out += background ? "48;2;" : "38;2;";
-    append_number(c.r, out);
-    out += ';';
-    append_number(c.g, out);
-    out += ';';
-    append_number(c.b, out);
-    return;
-  }
-  const int ansi = ansi_index(colour);
-  if (background) {
-    append_number(40 + ansi, out);
-  } else {
-    append_number(ansi < 8 ? 30 + ansi : 90 + (ansi - 8), out);
-  }
+std::string Renderer::size_message(int rows_needed, int rows, int columns) {
+  std::string text = "This episode needs a terminal of at least " + std::to_string(screen_columns) + "x" +
+                     std::to_string(rows_needed) + "; this one is " + std::to_string(columns) + "x" +
+                     std::to_string(rows) + ". The game goes on once the window is ";
+  const int more_rows = rows_needed - rows;
+  const int more_columns = screen_columns - columns;
+  if (more_rows > 0) text += count_of(more_rows, "row") + " taller";
+  if (more_rows > 0 && more_columns > 0) text += " and ";
+  if (more_columns > 0) text += count_of(more_columns, "column") + " wider";
+  return text + ".";
 }
 
 }  // namespace con

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef EPISODES_VTERM
+#include "vterm_view.h"
+#endif
+
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace con {
 namespace {
@@ -26,6 +33,18 @@ struct Frames {
   Renderer renderer;
 };
 
+RenderStyle style_with(BlinkStyle blink) {
+  RenderStyle style;
+  style.blink = blink;
+  return style;
+}
+
+RenderStyle ascii_style() {
+  RenderStyle style;
+  style.utf8 = false;
+  return style;
+}
+
 ScreenModel filled(std::uint8_t attr) {
   ScreenModel model;
   model.fill(Cell{' ', attr});
@@ -40,7 +59,7 @@ TEST(Renderer, FirstFrameTakesTheTerminalAndDrawsEveryCell) {
   write_text(model, 25, 1, "bottom");
   const std::string out = f.frame(model);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[?7l\x1b[?25h\x1b[1;24r\x1b[2J", 0), 0u) << out;
-  EXPECT_NE(out.find("\x1b[0;32;40m"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[2J\x1b[40m"), std::string::npos);
   EXPECT_NE(out.find("bottom"), std::string::npos);
   EXPECT_GE(out.size(), 2000u);  // 80x25 cells
 }
@@ -51,7 +70,7 @@ TEST(Renderer, UnchangedFrameSendsNothingAndOneCellSendsAFewBytes) {
   f.frame(model);
   EXPECT_EQ(f.frame(model), "");
   model.at(5, 10).ch = 'X';
-  EXPECT_EQ(f.frame(model), "\x1b[5;10HX\x1b[1;1H");
+  EXPECT_EQ(f.frame(model), "\x1b[5;10H\x1b[32mX\x1b[H");
   model.at(5, 11) = Cell{'Y', Attribute::make(14, 0, false)};
   EXPECT_EQ(f.frame(model, {5, 12}), "\x1b[5;11H\x1b[93mY");
 }
@@ -90,7 +109,7 @@ TEST(Renderer, GlyphsThatMayDrawWidePlaceTheCursorAgain) {
   model.at(2, 10).ch = 0xDB;
   model.at(2, 11).ch = 0xDB;
   model.at(2, 12).ch = 'a';
-  EXPECT_EQ(f.frame(model, {2, 13}), "\x1b[2;10H\u2588\x1b[11G\u2588\x1b[12Ga");
+  EXPECT_EQ(f.frame(model, {2, 13}), "\r\n\x1b[9C\x1b[32m\u2588\x1b[11G\u2588\x1b[12Ga");
 }
 
 TEST(Renderer, TheLastCellOfARowLeavesTheCursorPlacedAgain) {
@@ -98,7 +117,7 @@ TEST(Renderer, TheLastCellOfARowLeavesTheCursorPlacedAgain) {
   ScreenModel model = filled(green);
   f.frame(model);
   model.at(4, 80).ch = 'Z';
-  EXPECT_EQ(f.frame(model, {4, 80}), "\x1b[4;80HZ\x1b[80G");
+  EXPECT_EQ(f.frame(model, {4, 80}), "\x1b[4;80H\x1b[32mZ\x1b[80G");
 }
 
 // ---- Full screen: scrolling ----
@@ -112,7 +131,8 @@ TEST(Renderer, WindowScrollIsSentAsARealScrollInsideTheRegion) {
   model.scroll_window(green);
   write_text(model, 24, 1, "new");
   const std::string out = f.frame(model, {24, 4});
-  EXPECT_EQ(out.rfind("\x1b[24;1H\n", 0), 0u) << out;
+  // A line feed from row 23 to 24, then the one that scrolls.
+  EXPECT_EQ(out.rfind("\r\n\n", 0), 0u) << out;
   EXPECT_EQ(out.find("row"), std::string::npos);
   EXPECT_EQ(out.find("kept"), std::string::npos);
   EXPECT_NE(out.find("new"), std::string::npos);
@@ -121,7 +141,7 @@ TEST(Renderer, WindowScrollIsSentAsARealScrollInsideTheRegion) {
   model.scroll_window(green);
   model.scroll_window(green);
   const std::string two = f.frame(model, {24, 1});
-  EXPECT_EQ(two.rfind("\n\n\x1b[23;1H", 0), 0u) << testing::PrintToString(two);
+  EXPECT_EQ(two.rfind("\n\n\x1b[23H", 0), 0u) << testing::PrintToString(two);
   EXPECT_LT(two.size(), 200u);
 }
 
@@ -132,29 +152,62 @@ TEST(Renderer, AScrollOfTheWholeWindowRedrawsInstead) {
   for (int i = 0; i < 30; ++i) model.scroll_window(green);
   write_text(model, 25, 1, "x");
   const std::string out = f.frame(model);
-  EXPECT_EQ(out.find('\n'), std::string::npos);
+  // Line feeds only as moves down, one a row at most: nothing scrolls.
+  EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 24);
   EXPECT_GE(out.size(), 24u * 80u);
 }
 
 // ---- Colours ----
 
-TEST(Renderer, PcColoursMapToAnsiWithEveryBackgroundSent) {
-  const std::map<std::uint8_t, std::string> cases = {
-      {Attribute::make(0, 0, false), "0;30;40"},  {Attribute::make(1, 0, false), "0;34;40"},
-      {Attribute::make(2, 0, false), "0;32;40"},  {Attribute::make(3, 0, false), "0;36;40"},
-      {Attribute::make(4, 0, false), "0;31;40"},  {Attribute::make(5, 0, false), "0;35;40"},
-      {Attribute::make(6, 0, false), "0;33;40"},  {Attribute::make(7, 0, false), "0;37;40"},
-      {Attribute::make(8, 0, false), "0;90;40"},  {Attribute::make(9, 0, false), "0;94;40"},
-      {Attribute::make(12, 0, false), "0;91;40"}, {Attribute::make(14, 0, false), "0;93;40"},
-      {Attribute::make(15, 0, false), "0;97;40"}, {Attribute::make(7, 1, false), "0;37;44"},
-      {Attribute::make(7, 4, false), "0;37;41"},  {Attribute::make(7, 6, false), "0;37;43"},
-      {Attribute::make(2, 0, true), "0;5;32;40"},
+// The SGR that draws one glyph in `attr` after a frame of black blanks.
+std::string sgr_for(RenderStyle style, std::uint8_t attr) {
+  Frames f(DisplayMode::full_screen(24), style);
+  ScreenModel model = filled(Attribute::make(7, 0, false));
+  f.frame(model);
+  model.at(1, 1) = Cell{'x', attr};
+  std::string out = f.frame(model, {1, 2});
+  if (out.size() < 4 || out.back() != 'x') return "unexpected: " + out;
+  return out.substr(2, out.size() - 4);
+}
+
+TEST(Renderer, EachColourDepthHasItsEncoder) {
+  const auto depth = [](ColourDepth d) {
+    RenderStyle style;
+    style.colours = d;
+    return style;
   };
-  for (const auto& [attr, params] : cases) {
-    Frames f(DisplayMode::full_screen(24));
-    const std::string out = f.frame(filled(attr));
-    EXPECT_NE(out.find("\x1b[" + params + "m"), std::string::npos) << int(attr) << " " << out.substr(0, 60);
-  }
+  const struct {
+    ColourDepth depth;
+    std::uint8_t attr;
+    std::string params;
+  } cases[] = {
+      // The 16 ANSI colours: bits 0 and 2 swap, the bright ones as 90-97.
+      {ColourDepth::ansi16, Attribute::make(0, 0, false), "30"},
+      {ColourDepth::ansi16, Attribute::make(1, 0, false), "34"},
+      {ColourDepth::ansi16, Attribute::make(2, 0, false), "32"},
+      {ColourDepth::ansi16, Attribute::make(3, 0, false), "36"},
+      {ColourDepth::ansi16, Attribute::make(4, 0, false), "31"},
+      {ColourDepth::ansi16, Attribute::make(5, 0, false), "35"},
+      {ColourDepth::ansi16, Attribute::make(6, 0, false), "33"},
+      {ColourDepth::ansi16, Attribute::make(7, 0, false), "37"},
+      {ColourDepth::ansi16, Attribute::make(8, 0, false), "90"},
+      {ColourDepth::ansi16, Attribute::make(9, 0, false), "94"},
+      {ColourDepth::ansi16, Attribute::make(12, 0, false), "91"},
+      {ColourDepth::ansi16, Attribute::make(14, 0, false), "93"},
+      {ColourDepth::ansi16, Attribute::make(15, 0, false), "97"},
+      {ColourDepth::ansi16, Attribute::make(7, 1, false), "37;44"},
+      {ColourDepth::ansi16, Attribute::make(7, 4, false), "37;41"},
+      {ColourDepth::ansi16, Attribute::make(7, 6, false), "37;43"},
+      {ColourDepth::ansi16, Attribute::make(2, 0, true), "5;32"},
+      // The nearest fixed entries of the 256-colour palette.
+      {ColourDepth::palette256, Attribute::make(6, 1, false), "38;5;130;48;5;19"},
+      {ColourDepth::palette256, Attribute::make(7, 0, false), "38;5;248"},
+      {ColourDepth::palette256, Attribute::make(15, 4, true), "5;38;5;231;48;5;124"},
+      // The exact VGA values.
+      {ColourDepth::truecolor, Attribute::make(6, 1, false), "38;2;170;85;0;48;2;0;0;170"},
+      {ColourDepth::truecolor, Attribute::make(8, 0, false), "38;2;85;85;85"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sgr_for(depth(c.depth), c.attr), c.params) << int(c.attr);
 }
 
 TEST(Renderer, ColourChangesSendOnlyWhatDiffersAndBlinkGoesOffAgain) {
@@ -164,7 +217,7 @@ TEST(Renderer, ColourChangesSendOnlyWhatDiffersAndBlinkGoesOffAgain) {
   model.at(1, 1) = Cell{'a', Attribute::make(2, 0, true)};
   model.at(1, 2) = Cell{'b', Attribute::make(2, 0, false)};
   model.at(1, 3) = Cell{'c', Attribute::make(12, 1, false)};
-  EXPECT_EQ(f.frame(model, {1, 4}), "\x1b[5ma\x1b[25mb\x1b[91;44mc");
+  EXPECT_EQ(f.frame(model, {1, 4}), "\x1b[5;32ma\x1b[25mb\x1b[91;44mc");
 }
 
 // Whether any SGR sequence in `out` turns blinking on (parameter 5).
@@ -181,7 +234,7 @@ bool turns_blink_on(const std::string& out) {
 }
 
 TEST(Renderer, DrawnBlinkingSendsOnlyTheBlinkingCellsAtEachPhase) {
-  Frames f(DisplayMode::full_screen(24), RenderStyle{true, false, BlinkStyle::drawn});
+  Frames f(DisplayMode::full_screen(24), style_with(BlinkStyle::drawn));
   ScreenModel model = filled(green);
   const std::uint8_t blinking_red = Attribute::make(12, 1, true);
   write_text(model, 3, 30, "-O-", blinking_red);
@@ -195,10 +248,10 @@ TEST(Renderer, DrawnBlinkingSendsOnlyTheBlinkingCellsAtEachPhase) {
   // The "off" half: the three cells show their background alone, and the
   // cursor goes back where the program left it.
   f.renderer.set_blink_phase(false);
-  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H\x1b[91;44m   \x1b[10;1H");
+  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H\x1b[44m   \x1b[10H");
   EXPECT_EQ(f.frame(model, {10, 1}), "");
   f.renderer.set_blink_phase(true);
-  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H-O-\x1b[10;1H");
+  EXPECT_EQ(f.frame(model, {10, 1}), "\x1b[3;30H\x1b[91m-O-\x1b[10H");
 
   // A frame with no blinking cell left has nothing to blink.
   write_text(model, 3, 30, "   ", green);
@@ -212,7 +265,7 @@ TEST(Renderer, NativeAndOffBlinkingNeverChangeWithThePhase) {
     bool sgr5;
   } cases[] = {{BlinkStyle::native, true}, {BlinkStyle::off, false}};
   for (const auto& c : cases) {
-    Frames f(DisplayMode::full_screen(24), RenderStyle{true, false, c.style});
+    Frames f(DisplayMode::full_screen(24), style_with(c.style));
     ScreenModel model = filled(green);
     write_text(model, 7, 24, "-PELM-", Attribute::make(14, 0, true));
     const std::string first = f.frame(model);
@@ -237,7 +290,7 @@ TEST(Renderer, RunsOfEqualCellsAreRepeatedWhereTheTerminalCan) {
   EXPECT_LT(first.size(), 400u);
   EXPECT_EQ(f.frame(model), "");  // what was repeated is known to be shown
   model.at(3, 6).ch = '=';
-  EXPECT_EQ(f.frame(model), "\x1b[3;6H=\x1b[1;1H");
+  EXPECT_EQ(f.frame(model), "\x1b[3;6H=\x1b[H");
 }
 
 TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksIt) {
@@ -253,54 +306,8 @@ TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksI
   EXPECT_EQ(plain.frame(filled(green)).find('b'), std::string::npos);
 }
 
-TEST(Renderer, RepeatFollowsTheTerminalFamily) {
-  const struct {
-    const char* term;
-    bool repeat;
-  } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"alacritty", true}, {"foot", true},
-               {"linux", false},         {"screen", false},       {"dumb", false},      {nullptr, false}};
-  for (const auto& c : cases) {
-    const auto style = RenderStyle::from_environment(
-        [&](const char* name) -> const char* { return std::string_view(name) == "TERM" ? c.term : nullptr; });
-    EXPECT_EQ(style.repeat, c.repeat) << (c.term ? c.term : "(unset)");
-  }
-}
-
-TEST(Renderer, TrueColourSendsTheVgaPalette) {
-  Frames f(DisplayMode::full_screen(24), RenderStyle{true, true});
-  const std::string out = f.frame(filled(Attribute::make(6, 1, false)));
-  EXPECT_NE(out.find("\x1b[0;38;2;170;85;0;48;2;0;0;170m"), std::string::npos) << out.substr(0, 80);
-}
-
-TEST(Renderer, StyleFollowsLocaleAndColorterm) {
-  const struct {
-    std::map<std::string, std::string> env;
-    bool utf8, truecolor;
-    BlinkStyle blink = BlinkStyle::native;
-  } cases[] = {
-      {{{"LANG", "en_GB.UTF-8"}}, true, false},
-      {{{"LANG", "C.utf8"}, {"COLORTERM", "truecolor"}}, true, true},
-      {{{"LC_ALL", "C"}, {"LANG", "en_GB.UTF-8"}, {"COLORTERM", "24bit"}}, false, true},
-      {{{"LC_CTYPE", "de_DE.ISO-8859-1"}}, false, false},
-      {{}, false, false},
-      {{{"LANG", "C.UTF-8"}, {"EPISODES_BLINK", "drawn"}}, true, false, BlinkStyle::drawn},
-      {{{"EPISODES_BLINK", "off"}}, false, false, BlinkStyle::off},
-      {{{"EPISODES_BLINK", "native"}}, false, false, BlinkStyle::native},
-      {{{"EPISODES_BLINK", "Drawn please"}}, false, false, BlinkStyle::native},
-  };
-  for (const auto& c : cases) {
-    const auto style = RenderStyle::from_environment([&](const char* name) -> const char* {
-      auto it = c.env.find(name);
-      return it == c.env.end() ? nullptr : it->second.c_str();
-    });
-    EXPECT_EQ(style.utf8, c.utf8);
-    EXPECT_EQ(style.truecolor, c.truecolor);
-    EXPECT_EQ(style.blink, c.blink);
-  }
-}
-
 TEST(Renderer, AsciiStandInsOutsideUtf8) {
-  Frames f(DisplayMode::full_screen(24), RenderStyle{false, false});
+  Frames f(DisplayMode::full_screen(24), ascii_style());
   ScreenModel model = filled(green);
   model.at(1, 1).ch = 0xC4;
   model.at(1, 2).ch = 0xDB;
@@ -344,7 +351,48 @@ TEST(Renderer, SizeMessageWrapsAtWordsOnANarrowTerminal) {
     joined.append(text, start, end - start);
     start = end + 2;
   }
-  EXPECT_EQ(joined, "This episode needs a terminal of at least 80x25; this one is 30x20.");
+  EXPECT_EQ(joined,
+            "This episode needs a terminal of at least 80x25; this one is 30x20. The game goes on once the window "
+            "is 5 rows taller and 50 columns wider.");
+}
+
+TEST(Renderer, SizeMessageSaysWhatIsMissing) {
+  EXPECT_EQ(Renderer::size_message(25, 24, 80),
+            "This episode needs a terminal of at least 80x25; this one is 80x24. The game goes on once the window "
+            "is 1 row taller.");
+  EXPECT_EQ(Renderer::size_message(24, 30, 79),
+            "This episode needs a terminal of at least 80x24; this one is 79x30. The game goes on once the window "
+            "is 1 column wider.");
+}
+
+// The window is asked for the rows the program needs, once, and never made
+// narrower; too few columns alone ask nothing.
+TEST(Renderer, TooFewRowsAskTheWindowOnceForTheRowsNeeded) {
+  const struct {
+    int rows_needed, rows, columns;
+    const char* request;  // nullptr: none
+  } cases[] = {
+      {25, 24, 80, "\x1b[8;25;80t"},
+      {25, 24, 132, "\x1b[8;25;132t"},
+      {24, 20, 70, "\x1b[8;24;80t"},
+      {24, 30, 79, nullptr},
+  };
+  for (const auto& c : cases) {
+    Frames f(DisplayMode::full_screen(c.rows_needed), {}, c.rows, c.columns);
+    const std::string first = f.frame(filled(green));
+    const size_t at = first.find("\x1b[8;");
+    if (c.request) {
+      EXPECT_EQ(first.substr(at, std::string(c.request).size()), c.request) << c.rows << "x" << c.columns;
+    } else {
+      EXPECT_EQ(at, std::string::npos) << first;
+    }
+    // Unanswered, a resize that is still too small shows the message again
+    // without asking again.
+    f.renderer.set_terminal_size(c.rows - 1, c.columns);
+    const std::string again = f.frame(filled(green));
+    EXPECT_NE(again.find("This episode needs"), std::string::npos);
+    EXPECT_EQ(again.find("\x1b[8;"), std::string::npos) << again;
+  }
 }
 
 TEST(Renderer, ResizeAndRequestRepaintFromTheModel) {
@@ -375,9 +423,9 @@ TEST(Renderer, ReleaseResetsModesAndLeavesTheCursorAtTheConsoleCursor) {
 }
 
 TEST(Renderer, EmergencyResetAbortsAnySequenceFirst) {
-  const std::string full = Renderer::emergency_reset(DisplayMode::full_screen(24));
+  const std::string full = Renderer::emergency_reset(DisplayMode::full_screen(24), {});
   EXPECT_EQ(full, "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h");
-  EXPECT_EQ(Renderer::emergency_reset(DisplayMode::inline_lines()), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
+  EXPECT_EQ(Renderer::emergency_reset(DisplayMode::inline_lines(), {}), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 // ---- Inline ----
@@ -387,7 +435,7 @@ TEST(Renderer, InlineTouchesNothingUntilItWritesAndThenWritesAtTheCursor) {
   ScreenModel model;
   EXPECT_EQ(f.frame(model, {24, 1}), "");
   write_text(model, 24, 1, "Hello", default_attribute);
-  EXPECT_EQ(f.frame(model, {24, 6}), "\x1b[0m\x1b[?7l\x1b[?25h\x1b[0;37;40mHello");
+  EXPECT_EQ(f.frame(model, {24, 6}), "\x1b[0m\x1b[?7l\x1b[?25hHello");
   std::string out;
   f.renderer.release({24, 6}, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[?7h\x1b[?25h");
@@ -403,11 +451,11 @@ TEST(Renderer, InlineSendsALineUpToItsLastGlyphAndLeavesTheRest) {
   model.scroll_window(light_red);
   write_text(model, 24, 1, " 5 Hours", light_red);
   write_text(model, 24, 11, "x", light_red);
-  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[0m\x1b[?7l\x1b[?25h\n\r\x1b[0;91;40m 5 Hours  x");
+  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[0m\x1b[?7l\x1b[?25h\n\r \x1b[91m5 Hours  x");
   EXPECT_EQ(f.frame(model, {24, 12}), "");
   // The line above, never written, stays untouched when one cell of it is.
   model.at(23, 3) = Cell{'y', light_red};
-  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[1A\r\x1b[37m  \x1b[91my\x1b[1B\x1b[12G");
+  EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[1A\r  y\x1b[1B\x1b[8C");
 }
 
 TEST(Renderer, InlineScrollsAreLineFeedsAndMovesAreRelative) {
@@ -436,6 +484,216 @@ TEST(Renderer, InlineNeverRepaintsOnResize) {
   f.renderer.request_repaint();
   EXPECT_EQ(f.frame(model, {24, 4}), "");
 }
+
+
+// ---- Cursor moves ----
+
+TEST(Renderer, TheCursorTakesTheShortestMove) {
+  const struct {
+    Cursor from, to;
+    std::string bytes;
+  } cases[] = {
+      {{5, 10}, {5, 10}, ""},
+      {{5, 10}, {6, 1}, "\r\n"},            // a line feed inside the region
+      {{5, 10}, {7, 1}, "\r\n\n"},
+      {{5, 10}, {20, 1}, "\x1b[20H"},       // CUP, column left out
+      {{5, 10}, {1, 1}, "\x1b[H"},
+      {{5, 10}, {5, 12}, "\x1b[2C"},
+      {{5, 10}, {5, 9}, "\b"},
+      {{5, 10}, {5, 1}, "\r"},
+      {{5, 10}, {4, 10}, "\x1b[1A"},
+      {{5, 10}, {12, 40}, "\x1b[12;40H"},
+      {{23, 5}, {25, 1}, "\x1b[25H"},       // no line feed out of the region
+  };
+  for (const auto& c : cases) {
+    Frames f(DisplayMode::full_screen(25));
+    const ScreenModel model = filled(green);
+    f.frame(model, c.from);
+    EXPECT_EQ(f.frame(model, c.to), c.bytes) << c.to.row << "," << c.to.column;
+  }
+}
+
+// ---- Background-colour erase ----
+
+RenderStyle with_bce(bool repeat) {
+  RenderStyle style;
+  style.bce = true;
+  style.repeat = repeat;
+  return style;
+}
+
+TEST(Renderer, WithBackgroundColourEraseARepaintErasesInTheCommonestBlank) {
+  Frames f(DisplayMode::full_screen(24), with_bce(true));
+  ScreenModel model = filled(Attribute::make(7, 1, false));
+  write_text(model, 3, 5, "hi", Attribute::make(14, 1, false));
+  const std::string out = f.frame(model);
+  EXPECT_EQ(out, "\x1b[0m\x1b[?7l\x1b[?25h\x1b[1;24r\x1b[44m\x1b[2J\x1b[3;5H\x1b[93mhi\x1b[H");
+  // Without it every blank is written.
+  Frames plain(DisplayMode::full_screen(24));
+  EXPECT_GE(plain.frame(model).size(), 2000u);
+}
+
+TEST(Renderer, WithBackgroundColourEraseBlanksToTheRowEndAreOneErase) {
+  Frames f(DisplayMode::full_screen(24), with_bce(true));
+  ScreenModel model = filled(green);
+  write_text(model, 21, 1, "NOT AN OPTION, TRY AGAIN");
+  f.frame(model, {22, 1});
+  write_text(model, 21, 1, "                        ");
+  EXPECT_EQ(f.frame(model, {22, 1}), "\x1b[1A\x1b[K\r\n");
+  // Blanks in another background are erased in it.
+  write_text(model, 5, 40, std::string(41, ' '), Attribute::make(2, 4, false));
+  EXPECT_EQ(f.frame(model, {22, 1}), "\x1b[5;40H\x1b[41m\x1b[K\x1b[22H");
+}
+
+TEST(Renderer, WithoutRepeatALongRunOfBlanksIsOneEraseOfCells) {
+  Frames f(DisplayMode::full_screen(24), with_bce(false));
+  ScreenModel model = filled(green);
+  write_text(model, 2, 1, "a-long-line-of-text-here|");
+  f.frame(model, {1, 1});
+  write_text(model, 2, 1, "a                       |");
+  EXPECT_EQ(f.frame(model, {1, 1}), "\x1b[2;2H\x1b[23X\x1b[H");
+}
+
+TEST(Renderer, AScrollFillsTheNewLineWithTheModelsBackgroundWhereTheTerminalErasesInIt) {
+  const std::uint8_t on_blue = Attribute::make(15, 1, false);
+  Frames f(DisplayMode::full_screen(25), with_bce(true));
+  ScreenModel model = filled(on_blue);
+  f.frame(model, {24, 1});
+  model.scroll_window(on_blue);
+  // The pen is already blue: one line feed, and the new line needs no drawing.
+  EXPECT_EQ(f.frame(model, {24, 1}), "\n\r");
+  model.scroll_window(Attribute::make(15, 4, false));
+  EXPECT_EQ(f.frame(model, {24, 1}), "\x1b[41m\n\r");
+}
+
+// ---- Line-oriented colours ----
+
+TEST(Renderer, LineOrientedSendsGreyAndBlackAsTheTerminalsDefaults) {
+  Frames f(DisplayMode::inline_lines());
+  ScreenModel model;
+  write_text(model, 24, 1, "ab", default_attribute);
+  write_text(model, 24, 3, "c", Attribute::make(12, 0, false));
+  write_text(model, 24, 4, "d", Attribute::make(7, 1, false));
+  write_text(model, 24, 5, "e", Attribute::make(7, 0, false));
+  EXPECT_EQ(f.frame(model, {24, 6}), "\x1b[0m\x1b[?7l\x1b[?25hab\x1b[91mc\x1b[0;44md\x1b[0me");
+
+  // Switched off, grey and black are real colours.
+  Frames real(DisplayMode::inline_lines());
+  real.renderer.set_pc_defaults_as_terminal_defaults(false);
+  EXPECT_EQ(real.frame(model, {24, 6}), "\x1b[0m\x1b[?7l\x1b[?25h\x1b[37;40mab\x1b[91mc\x1b[37;44md\x1b[40me");
+}
+
+TEST(Renderer, LineOrientedLineFeedsTakeTheTerminalsOwnBackground) {
+  for (const bool defaults : {true, false}) {
+    Frames f(DisplayMode::inline_lines());
+    f.renderer.set_pc_defaults_as_terminal_defaults(defaults);
+    ScreenModel model;
+    write_text(model, 24, 1, "Error", Attribute::make(15, 1, false));
+    f.frame(model, {24, 6});
+    model.scroll_window(Attribute::make(15, 0, false));
+    const std::string out = f.frame(model, {24, 1});
+    EXPECT_EQ(out, "\x1b[49m\n\r") << defaults;
+  }
+}
+
+// ---- Giving the terminal back with drawn blinking ----
+
+TEST(Renderer, GivingTheTerminalBackShowsDrawnBlinkingCellsLit) {
+  for (const DisplayMode mode : {DisplayMode::full_screen(24), DisplayMode::inline_lines()}) {
+    Frames f(mode, style_with(BlinkStyle::drawn));
+    ScreenModel model;
+    write_text(model, 7, 24, "-PELM-", Attribute::make(14, 0, true));
+    f.frame(model, {24, 1});
+    f.renderer.set_blink_phase(false);
+    EXPECT_EQ(f.frame(model, {24, 1}).find("PELM"), std::string::npos);
+    std::string out;
+    f.renderer.release({24, 1}, out);
+    EXPECT_NE(out.find("-PELM-"), std::string::npos) << testing::PrintToString(out);
+    // Lit already: nothing to draw again.
+    f.renderer.forget_terminal_state();
+    f.frame(model, {24, 1});
+    std::string again;
+    f.renderer.release({24, 1}, again);
+    EXPECT_EQ(again.find("PELM"), std::string::npos);
+  }
+}
+
+#ifdef EPISODES_VTERM
+// ---- What the terminal shows ----
+
+// A sequence of frames that uses every kind of change: colours of every
+// depth, blinking, glyphs that may draw wide, runs, erases, scrolls.
+std::vector<std::pair<ScreenModel, Cursor>> varied_frames() {
+  std::vector<std::pair<ScreenModel, Cursor>> frames;
+  ScreenModel model = filled(Attribute::make(7, 1, false));
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; c += 7) model.at(r, c) = Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r * 13 + c)};
+  write_text(model, 3, 30, "-O-", Attribute::make(12, 1, true));
+  write_text(model, 10, 1, std::string(60, '='), Attribute::make(10, 0, false));
+  frames.push_back({model, {5, 5}});
+  write_text(model, 10, 1, std::string(80, ' '), Attribute::make(7, 2, false));
+  for (int c = 1; c <= 80; ++c) model.at(12, c) = Cell{0xDB, Attribute::make(c % 16, c % 8, false)};
+  frames.push_back({model, {24, 0}});
+  model.scroll_window(Attribute::make(7, 4, false));
+  write_text(model, 24, 1, "scrolled", Attribute::make(15, 4, false));
+  frames.push_back({model, {24, 9}});
+  for (int i = 0; i < 3; ++i) model.scroll_window(Attribute::make(7, 0, false));
+  write_text(model, 24, 70, "end", Attribute::make(8, 0, false));
+  frames.push_back({model, {22, 3}});
+  return frames;
+}
+
+TEST(Renderer, EveryEncoderAndPolicyShowsTheModelOnATerminal) {
+  for (const bool line : {false, true})
+    for (const bool utf8 : {true, false})
+      for (const ColourDepth depth : {ColourDepth::ansi16, ColourDepth::palette256, ColourDepth::truecolor})
+        for (const bool repeat : {false, true})
+          for (const bool bce : {false, true})
+            for (const BlinkStyle blink : {BlinkStyle::native, BlinkStyle::drawn, BlinkStyle::off}) {
+              RenderStyle style;
+              style.utf8 = utf8;
+              style.colours = depth;
+              style.repeat = repeat;
+              style.bce = bce;
+              style.blink = blink;
+              const DisplayMode mode = line ? DisplayMode::inline_lines() : DisplayMode::full_screen(25);
+              Frames f(mode, style);
+              vt::VtermView view(line ? 24 : 25, 80, style, line);
+              const int rows = line ? 24 : 25;
+              int n = 0;
+              for (const auto& [model, cursor] : varied_frames()) {
+                f.renderer.set_blink_phase(n % 2 == 0);
+                view.feed(f.frame(model, cursor));
+                EXPECT_EQ(view.difference(model, rows, cursor, n % 2 == 0), "")
+                    << "line " << line << " utf8 " << utf8 << " depth " << int(depth) << " repeat " << repeat
+                    << " bce " << bce << " blink " << int(blink) << " frame " << n;
+                ++n;
+              }
+              std::string out;
+              f.renderer.release(varied_frames().back().second, out);
+              view.feed(out);
+              EXPECT_EQ(view.difference(varied_frames().back().first, rows, varied_frames().back().second, true), "");
+            }
+}
+
+TEST(Renderer, ALineOrientedScrollShowsNothingBeyondTheCellsItWrites) {
+  Frames f(DisplayMode::inline_lines());
+  vt::VtermView view(24, 80, RenderStyle{}, true);
+  ScreenModel model;
+  write_text(model, 24, 1, "Error 6", Attribute::make(15, 1, false));
+  view.feed(f.frame(model, {24, 8}));
+  model.scroll_window(Attribute::make(15, 0, false));
+  view.feed(f.frame(model, {24, 1}));
+  // The line fed in has the terminal's own background, not the pen's.
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(view.at(24, c).background, -1) << c;
+  EXPECT_EQ(view.at(23, 1).background, 1);
+  // A line the model fills with a colour shows it.
+  model.scroll_window(Attribute::make(15, 1, false));
+  view.feed(f.frame(model, {24, 1}));
+  EXPECT_EQ(view.difference(model, 24, {24, 1}, true), "");
+  EXPECT_EQ(view.at(24, 80).background, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace con

@@ -14,6 +14,10 @@
 
 namespace con {
 
+// The interpreter's own complaints about an echo's file.
+inline constexpr std::string_view file_creation_error = "File creation error";
+inline constexpr std::string_view insufficient_disk_space = "Insufficient disk space";
+
 // The value of an environment variable, nullopt when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 

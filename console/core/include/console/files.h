@@ -21,6 +21,9 @@ std::string format_picture_number(std::string_view picture, double value);
 // error 64 (returned as nullopt with `error` set).
 std::optional<std::string> dos_file_name(std::string_view name, int& error);
 
+// The scratch file of environment read-back, as the file calls see its name.
+inline constexpr std::string_view read_back_file_name = "TEMP.SET";
+
 // ---- Music strings -----------------------------------------------------------
 
 struct MusicState {

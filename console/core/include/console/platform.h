@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/ticks.h"
@@ -18,15 +19,19 @@ namespace con {
 
 // ---- Terminal ---------------------------------------------------------------
 
-// One key as the console reads it. `code` is the character code for ordinary
-// keys (Enter 13, Backspace 8, Escape 27); the Left arrow has a kind of its
-// own; other special keys carry code 0.
+// One key as the console reads it: an editing key, or a character with its
+// code page 437 code. The two stay apart, so that a typed glyph whose code is
+// also an editing key's (13, 27, 8) is still just a character. Special keys
+// without a character (other arrows, function keys) are the character 0.
 struct Key {
-  enum class Kind { character, left_arrow };
+  enum class Kind { character, enter, backspace, escape, left_arrow };
   Kind kind = Kind::character;
-  std::uint8_t code = 0;
+  std::uint8_t code = 0;  // the character's code; 0 for the editing keys
 
   static Key character(std::uint8_t c) { return Key{Kind::character, c}; }
+  static Key enter() { return Key{Kind::enter, 0}; }
+  static Key backspace() { return Key{Kind::backspace, 0}; }
+  static Key escape() { return Key{Kind::escape, 0}; }
   static Key left() { return Key{Kind::left_arrow, 0}; }
   friend bool operator==(const Key&, const Key&) = default;
 };
@@ -58,6 +63,13 @@ class Terminal {
   // it again afterwards; what the command wrote is not in the model.
   virtual void suspend_for_command() = 0;
   virtual void resume_after_command() = 0;
+  // As read_key, but gives up at `deadline` on the monotonic clock: `timed_out`
+  // is then set and nothing is returned. A terminal without a timer waits.
+  virtual std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) {
+    (void)deadline;
+    timed_out = false;
+    return read_key();
+  }
 };
 
 // ---- Clock ------------------------------------------------------------------
@@ -76,13 +88,31 @@ class TickClock {
 
 // ---- Command interpreter ----------------------------------------------------
 
+// What became of an `echo ... > FILE` that the interpreter carried out itself.
+enum class EchoOutcome {
+  not_an_echo,        // the command was something else
+  written,            // FILE now holds exactly what was echoed
+  not_created,        // FILE could not be created or replaced (it may hold anything)
+  not_written_whole,  // FILE was created but the disk took only part of it
+};
+
+struct CommandResult {
+  // 0, or the error number when the interpreter could not be started at all
+  // (53, 76, 7, ...).
+  int start_error = 0;
+  EchoOutcome echo = EchoOutcome::not_an_echo;
+  // The interpreter's own complaint ("File creation error"), empty if none;
+  // the console shows it at its cursor, as the PC's interpreter did.
+  std::string message;
+};
+
 class CommandInterpreter {
  public:
   virtual ~CommandInterpreter() = default;
   // Carries out one DOS command line (already cut to 124 characters) with the
-  // program's environment and waits for it. Returns 0, or the error number
-  // when the interpreter could not be started at all (53, 76, 7, ...).
-  virtual int run(std::string_view command_line) = 0;
+  // program's environment and waits for it. Its own complaints are not shown
+  // here: the console shows them from the result.
+  virtual CommandResult run(std::string_view command_line) = 0;
 };
 
 // ---- Tone output ------------------------------------------------------------
@@ -117,9 +147,10 @@ class InputFile {
   virtual size_t read(char* buffer, size_t size) = 0;
 };
 
-// A file being written. The bytes go to a new file beside the named one, which
-// replaces it whole only on `commit`; destroying it uncommitted removes the
-// new file, so a failure never leaves half a file.
+// A file being written. Where the folder allows, the bytes go to a new file
+// beside the named one, which replaces it whole only on `commit`; destroying
+// it uncommitted drops the new file, so a failure never leaves half a file.
+// Where the folder refuses a new file, the old one is written in place.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -136,6 +167,68 @@ class FileSystem {
   // error number and the result is null.
   virtual std::unique_ptr<InputFile> open_input(const std::string& name, int& error) = 0;
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
+  // Cuts an existing file to length 0 in place, so that a hand-off the disk
+  // could not take leaves nothing of an earlier one. A missing file is left
+  // missing; a file open_output would refuse is left as it is.
+  virtual void empty_existing(const std::string& name) = 0;
+};
+
+// ---- Folders ------------------------------------------------------------------
+
+// The folder calls a command interpreter makes beside the file calls. Paths
+// are relative to the platform's folder ("" is that folder itself), with "/"
+// between their parts. Each returns 0 or an error number.
+struct FolderEntry {
+  std::string name;
+  bool is_folder = false;
+  std::uintmax_t size = 0;
+  std::int64_t modified_seconds = 0;  // since the epoch, local time of the file
+};
+
+class FolderCalls {
+ public:
+  virtual ~FolderCalls() = default;
+  // The entries of `folder`, "." and ".." left out; nullopt when it is no folder.
+  virtual std::optional<std::vector<FolderEntry>> list(const std::string& folder) = 0;
+  // The name in `folder` that matches `name` whatever its case: the exact
+  // upper-case name first, then the name as given, then any other spelling.
+  virtual std::optional<std::string> find_any_case(const std::string& folder, const std::string& name) = 0;
+  virtual bool is_folder(const std::string& path) = 0;
+  virtual int remove_file(const std::string& path) = 0;
+  // Refused (not replaced) when `to` exists already.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int make_folder(const std::string& path) = 0;
+  virtual int remove_folder(const std::string& path) = 0;
+  // Bytes free on the disk holding `folder`, nullopt when unknown.
+  virtual std::optional<std::uintmax_t> free_space(const std::string& folder) = 0;
+};
+
+// ---- Programs -------------------------------------------------------------------
+
+// A program started with its own argument and environment lists, never
+// through a shell, in `folder` (relative to the platform's folder).
+struct ProgramStart {
+  std::string program;  // the executable's path on the machine
+  std::vector<std::string> arguments;    // argv[1] on
+  std::vector<std::string> environment;  // NAME=VALUE
+  std::string folder;
+};
+
+struct ProgramEnd {
+  enum class Kind { exited, signalled, not_started };
+  Kind kind = Kind::exited;
+  int code = 0;  // the exit code, the signal's number, or the error number
+  static ProgramEnd exited_with(int c) { return ProgramEnd{Kind::exited, c}; }
+  static ProgramEnd signalled_by(int s) { return ProgramEnd{Kind::signalled, s}; }
+  static ProgramEnd not_started(int e) { return ProgramEnd{Kind::not_started, e}; }
+  friend bool operator==(const ProgramEnd&, const ProgramEnd&) = default;
+};
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Starts the program on the terminal and waits until it has ended.
+  virtual ProgramEnd run(const ProgramStart& start) = 0;
 };
 
 // ---- The whole machine --------------------------------------------------------
@@ -150,6 +243,10 @@ class Platform {
   virtual FileSystem& files() = 0;
   // The program's command-line tail (what followed its name), as DOS passed it.
   virtual std::string command_line_tail() = 0;
+  // The batch runner's calls. A platform that has none (a benchmark's)
+  // refuses every one: no folder is listed and no program starts.
+  virtual FolderCalls& folders();
+  virtual ProcessRunner& programs();
 };
 
 }  // namespace con

@@ -8,8 +8,11 @@
 
 namespace con {
 
-using Ticks = std::chrono::duration<int64_t, std::ratio<65536, 1193180>>;
-using PlayTicks = std::chrono::duration<int64_t, std::ratio<2048, 1193180>>;
+// The PC's timer input clock: the system clock and the speaker divide it.
+inline constexpr int64_t timer_input_hz = 1193180;
+
+using Ticks = std::chrono::duration<int64_t, std::ratio<65536, timer_input_hz>>;
+using PlayTicks = std::chrono::duration<int64_t, std::ratio<2048, timer_input_hz>>;
 
 // A monotonic instant, in nanoseconds from an arbitrary start.
 using Nanoseconds = std::chrono::nanoseconds;

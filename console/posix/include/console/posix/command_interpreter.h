@@ -1,7 +1,8 @@
 #pragma once
 // The DOS command interpreter on POSIX: `echo TEXT > FILE` is carried out here
 // through the file calls (so the file is replaced whole), every other command
-// by /bin/sh with the program's environment, in the program's folder.
+// by /bin/sh with the program's environment, in the program's folder, or by
+// the batch runner when COMSPEC names it.
 
 #include <filesystem>
 #include <optional>
@@ -33,20 +34,24 @@ class Environment {
 class PosixCommandInterpreter final : public CommandInterpreter {
  public:
   // `shell` is the program that runs commands other than echo; only tests
-  // name another one, to meet an interpreter that cannot be started.
+  // name another one, to meet an interpreter that cannot be started. A
+  // COMSPEC in `environment` that is an absolute path ending in `runbat`
+  // takes its place: the command goes to it as {COMSPEC, "/C", command}.
   PosixCommandInterpreter(FileSystem& files, Environment environment, std::filesystem::path working_folder,
                           std::filesystem::path shell = "/bin/sh");
 
-  int run(std::string_view command_line) override;
+  CommandResult run(std::string_view command_line) override;
 
  private:
-  void echo_to_file(const std::string& name, const std::string& bytes);
-  int run_shell(const std::vector<std::string>& arguments);
+  CommandResult echo_to_file(const std::string& name, const std::string& bytes);
+  // Starts `program` and waits for it; 0, or the error number of the refusal.
+  int run_shell(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
   FileSystem& files_;
   Environment environment_;
   std::filesystem::path working_folder_;
   std::filesystem::path shell_;
+  std::optional<std::filesystem::path> batch_runner_;
 };
 
 }  // namespace con

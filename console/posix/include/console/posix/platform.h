@@ -7,12 +7,15 @@
 #include <string>
 
 #include "console/platform.h"
+#include "console/settings.h"
+#include "console/vt/renderer.h"
 
 namespace con {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform(DisplayMode mode, int argc, char** argv);
+  // `settings` and `style` are what run_program learnt at start.
+  PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
@@ -23,6 +26,8 @@ class PosixPlatform final : public Platform {
   ToneOutput& tones() override;
   FileSystem& files() override;
   std::string command_line_tail() override;
+  FolderCalls& folders() override;
+  ProcessRunner& programs() override;
 
  private:
   struct Parts;

@@ -1,8 +1,8 @@
 #pragma once
 // The terminal on standard input and output: the one owner of termios, the
 // file descriptors and the signal handlers. Output is rendered and written in
-// one write per present; input is read whenever the program blocks (also in
-// waits) and decoded with real arrival times.
+// one write per present; input is read a key at a time when one is wanted and
+// decoded with real arrival times.
 
 #include <optional>
 #include <string>
@@ -26,6 +26,7 @@ class PosixTerminal final : public Terminal {
 
   void present(const ScreenModel& model, Cursor cursor) override;
   std::optional<Key> read_key() override;
+  std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
 
@@ -42,7 +43,22 @@ class PosixTerminal final : public Terminal {
   // One round of waiting on the signal pipe and (when `take_keys`) standard
   // input, until input or a signal comes or `deadline` passes.
   void serve_once(std::optional<Nanoseconds> deadline, bool take_keys = true);
+  // The read path: what standard input is, and bytes taken one at a time.
+  enum class InputKind { terminal, file, stream };
+  void classify_input();
+  // read_key, or read_key_until when `until` is set.
+  std::optional<Key> next_key(std::optional<Nanoseconds> until, bool& timed_out);
   void read_input();
+  bool take_waiting_byte();
+  void read_one_byte();
+  void fill_read_ahead();
+  void end_input();
+  void give_back_unread_input();
+  bool next_byte_is_line_feed();
+  bool size_message_holds_keys() const;
+  void note_size_message();
+  void keep_typed_ahead();
+  void drop_typed_keys();
   void handle_signals();
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
@@ -62,6 +78,14 @@ class PosixTerminal final : public Terminal {
   int out_fd_;
   bool in_is_tty_ = false;
   bool input_ended_ = false;
+  InputKind input_kind_ = InputKind::stream;
+  size_t waiting_bytes_ = 0;  // known to be readable without blocking
+  Nanoseconds waiting_seen_at_{0};  // when they were seen waiting
+  // A file is read ahead in blocks and wound back by what was not used.
+  static constexpr size_t read_ahead_size = 64 * 1024;
+  std::string ahead_;
+  size_t ahead_used_ = 0;
+  bool size_message_shown_ = false;
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   int signal_pipe_[2] = {-1, -1};

@@ -15,6 +15,7 @@
 
 #include "console/platform.h"
 #include "console/posix/files.h"
+#include "console/posix/folders.h"
 
 namespace con::testing {
 
@@ -25,6 +26,20 @@ std::string trimmed_row(const ScreenModel& screen, int row);
 
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
+
+// How a child process runs a step: as the unprivileged user nobody (when the
+// tests run as root), and with a file-size limit in bytes (a full disk).
+struct ChildLimits {
+  bool unprivileged = false;
+  std::optional<unsigned long> file_size_limit;
+};
+inline constexpr unsigned nobody = 65534;
+
+// Runs `work` in a child process under `limits` and returns its result (0-254),
+// or -1 when the child could not take the limits or died.
+int result_in_child(const std::function<int()>& work, ChildLimits limits);
+// The error number `step` ends with in such a child (see fatal_number).
+int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits);
 
 // set_random_state(console, state), declared beside the Console it reaches
 // into, is defined here: only tests may put the generator in a chosen state.
@@ -54,11 +69,12 @@ class ScriptedTerminal final : public Terminal {
 
   void present(const ScreenModel& model, Cursor cursor) override;
   std::optional<Key> read_key() override;
+  std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
 
-  // Keys typed at virtual time `at` (default: at once). Text bytes become
-  // character keys; "\r" is Enter.
+  // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
+  // Backspace and "\x1b" Escape; every other byte is a character key.
   void type(std::string_view text, std::optional<Nanoseconds> at = std::nullopt);
   void press(Key key, std::optional<Nanoseconds> at = std::nullopt);
   size_t keys_left() const { return keys_.size(); }
@@ -80,10 +96,12 @@ class ScriptedTerminal final : public Terminal {
 // Records every command line; runs it through `delegate` when one is set.
 class RecordingInterpreter final : public CommandInterpreter {
  public:
-  int run(std::string_view command_line) override;
+  CommandResult run(std::string_view command_line) override;
   std::vector<std::string> commands;
   CommandInterpreter* delegate = nullptr;
-  int result = 0;  // returned when there is no delegate
+  // Returned when there is no delegate: by default every echo went well (the
+  // test, playing the interpreter, puts the file there itself).
+  CommandResult result{0, EchoOutcome::written, {}};
 };
 
 class RecordingToneOutput final : public ToneOutput {
@@ -93,6 +111,16 @@ class RecordingToneOutput final : public ToneOutput {
   void silence() override { ++silences; }
   std::vector<std::pair<Tone, Nanoseconds>> played;
   int silences = 0;
+};
+
+// Records every program started and answers with `result`; `on_start` may
+// act as the program would (write its hand-off) and choose the answer.
+class RecordingProcessRunner final : public ProcessRunner {
+ public:
+  ProgramEnd run(const ProgramStart& start) override;
+  std::vector<ProgramStart> started;
+  std::function<ProgramEnd(const ProgramStart&)> on_start;
+  ProgramEnd result = ProgramEnd::exited_with(0);
 };
 
 class TestPlatform final : public Platform {
@@ -108,11 +136,14 @@ class TestPlatform final : public Platform {
   ToneOutput& tones() override { return tones_; }
   FileSystem& files() override { return *files_; }
   std::string command_line_tail() override { return tail; }
+  FolderCalls& folders() override { return *folders_; }
+  ProcessRunner& programs() override { return programs_; }
 
   ScriptedTerminal& keys() { return terminal_; }
   VirtualClock& virtual_clock() { return clock_; }
   RecordingInterpreter& commands() { return interpreter_; }
   RecordingToneOutput& tone_log() { return tones_; }
+  RecordingProcessRunner& program_log() { return programs_; }
   const std::filesystem::path& scratch() const { return scratch_; }
   // The whole content of a file in the scratch folder (nullopt if missing).
   std::optional<std::string> file_bytes(const std::string& name) const;
@@ -127,6 +158,8 @@ class TestPlatform final : public Platform {
   RecordingInterpreter interpreter_;
   RecordingToneOutput tones_;
   std::unique_ptr<PosixFileSystem> files_;
+  std::unique_ptr<PosixFolderCalls> folders_;
+  RecordingProcessRunner programs_;
 };
 
 }  // namespace con::testing

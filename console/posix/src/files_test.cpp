@@ -1,0 +1,217 @@
+// The file calls on real folders: replacement whole where the folder allows
+// it, writing in place where it refuses the new file or the rename, and no
+// new file left behind by any way out.
+#include "console/posix/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/fatal.h"
+#include "console/testing/test_platform.h"
+
+namespace con {
+namespace {
+
+namespace fs = std::filesystem;
+using NewFiles = PosixFileSystem::NewFiles;
+using Names = std::set<std::string>;
+
+Names names_in(const fs::path& folder) {
+  Names names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+void put_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Writes `bytes` as the whole of `name` and puts it in place: 0 or the error number.
+int write_file(FileSystem& files, const std::string& name, const std::string& bytes) {
+  int error = 0;
+  const std::unique_ptr<OutputFile> file = files.open_output(name, error);
+  if (!file) return error;
+  if (file->write(bytes) != bytes.size()) return error::disk_full;
+  return file->commit();
+}
+
+std::string mode_name(NewFiles mode) { return mode == NewFiles::named ? "named" : "unnamed"; }
+
+// ---- Folders that refuse the new file or the rename ------------------------------------
+
+struct FolderCase {
+  const char* what;
+  fs::perms folder_mode;
+  std::optional<fs::perms> file_mode;  // TEMP.BAT, holding "old" and owned by root; none when missing
+  int error;
+  std::optional<std::string> left;  // TEMP.BAT afterwards
+};
+
+class FolderModes : public ::testing::TestWithParam<NewFiles> {};
+
+TEST_P(FolderModes, AsAnotherUserTheFileIsReplacedOrWrittenInPlaceOrRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's file";
+  using P = fs::perms;
+  const P read_only_folder = P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
+                             P::others_exec;
+  const P sticky_folder = P::all | P::sticky_bit;
+  const P everyone_writes = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read |
+                            P::others_write;
+  const P others_read = P::owner_read | P::owner_write | P::group_read | P::others_read;
+  const P nobody_writes = P::owner_read | P::group_read | P::others_read;
+  const FolderCase cases[] = {
+      {"read-only folder, writable file", read_only_folder, everyone_writes, 0, "new"},
+      {"sticky folder, another user's writable file", sticky_folder, everyone_writes, 0, "new"},
+      {"sticky folder, no file", sticky_folder, std::nullopt, 0, "new"},
+      {"read-only folder, read-only file", read_only_folder, nobody_writes, error::path_file_access, "old"},
+      {"sticky folder, another user's file not writable for us", sticky_folder, others_read,
+       error::path_file_access, "old"},
+      {"read-only folder, no file", read_only_folder, std::nullopt, error::path_file_access, std::nullopt},
+  };
+  for (const FolderCase& c : cases) {
+    testing::TestPlatform platform;
+    const fs::path folder = platform.scratch();
+    if (c.file_mode) {
+      put_file(folder / "TEMP.BAT", "old");
+      fs::permissions(folder / "TEMP.BAT", *c.file_mode);
+    }
+    fs::permissions(folder, c.folder_mode);
+    const int error = testing::result_in_child(
+        [&] {
+          PosixFileSystem files(folder, GetParam());
+          return write_file(files, "TEMP.BAT", "new");
+        },
+        {true, std::nullopt});
+    fs::permissions(folder, P::owner_all);
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), c.left) << c.what;
+    EXPECT_EQ(names_in(folder), c.left ? Names{"TEMP.BAT"} : Names{}) << c.what;
+  }
+}
+
+TEST_P(FolderModes, APlantedLinkOrFifoInAReadOnlyFolderIsRefusedUntouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  testing::TestPlatform platform;
+  const fs::path folder = platform.scratch() / "room";
+  fs::create_directory(folder);
+  put_file(platform.scratch() / "elsewhere", "theirs");
+  fs::permissions(platform.scratch() / "elsewhere", fs::perms::all);
+  fs::create_symlink("../elsewhere", folder / "TEMP.BAT");
+  ASSERT_EQ(::mkfifo((folder / "TEMP.SET").c_str(), 0666), 0);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  for (const char* name : {"TEMP.BAT", "TEMP.SET"}) {
+    const int error = testing::result_in_child(
+        [&] {
+          PosixFileSystem files(folder, GetParam());
+          return write_file(files, name, "new");
+        },
+        {true, std::nullopt});
+    EXPECT_EQ(error, error::path_file_access) << name;
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(platform.file_bytes("elsewhere"), "theirs");
+  EXPECT_EQ(names_in(folder), (Names{"TEMP.BAT", "TEMP.SET"}));
+}
+
+// ---- Nothing left behind ----------------------------------------------------------------
+
+TEST_P(FolderModes, CommitReplacesTheOldFileAndDroppingLeavesIt) {
+  testing::TestPlatform platform;
+  PosixFileSystem files(platform.scratch(), GetParam());
+  put_file(platform.scratch() / "TEMP.BAT", "old");
+  {
+    int error = 0;
+    const auto dropped = files.open_output("TEMP.BAT", error);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->write("dropped"), 7u);
+  }
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
+  EXPECT_EQ(write_file(files, "TEMP.BAT", "new"), 0);
+  EXPECT_EQ(write_file(files, "NEW.TXT", "fresh"), 0);
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
+  EXPECT_EQ(platform.file_bytes("NEW.TXT"), "fresh");
+  EXPECT_EQ(names_in(platform.scratch()), (Names{"NEW.TXT", "TEMP.BAT"}));
+}
+
+TEST_P(FolderModes, AnEndingSignalLeavesNoNewFileBehind) {
+  testing::TestPlatform platform;
+  put_file(platform.scratch() / "TEMP.BAT", "old");
+  const int result = testing::result_in_child(
+      [&] {
+        // What the terminal's handler of an ending signal does.
+        struct sigaction action {};
+        action.sa_handler = [](int sig) {
+          remove_unfinished_files();
+          std::signal(sig, SIG_DFL);
+          std::raise(sig);
+        };
+        sigaction(SIGTERM, &action, nullptr);
+        PosixFileSystem files(platform.scratch(), GetParam());
+        int error = 0;
+        const auto file = files.open_output("TEMP.BAT", error);
+        if (!file || file->write("half") != 4) return 1;
+        std::raise(SIGTERM);
+        return 2;
+      },
+      {});
+  EXPECT_EQ(result, -1);  // ended by the signal
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
+  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"}) << mode_name(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFiles, FolderModes, ::testing::Values(NewFiles::unnamed_where_possible, NewFiles::named),
+                         [](const ::testing::TestParamInfo<NewFiles>& p) { return mode_name(p.param); });
+
+TEST(UnnamedNewFile, IsInNoFolderUntilPutInPlaceSoEvenAKillLeavesNothing) {
+  testing::TestPlatform platform;
+  put_file(platform.scratch() / "TEMP.BAT", "old");
+  PosixFileSystem files(platform.scratch());
+  int error = 0;
+  auto file = files.open_output("TEMP.BAT", error);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->write("new"), 3u);
+  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"});
+  EXPECT_EQ(file->commit(), 0);
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
+
+  const int result = testing::result_in_child(
+      [&] {
+        auto killed = files.open_output("TEMP.BAT", error);
+        if (!killed || killed->write("half") != 4) return 1;
+        std::raise(SIGKILL);
+        return 2;
+      },
+      {});
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
+  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"});
+}
+
+// ---- Emptying a hand-off ---------------------------------------------------------------------
+
+TEST(EmptyExisting, CutsAWritableFileAndLeavesEverythingElse) {
+  testing::TestPlatform platform;
+  const fs::path folder = platform.scratch();
+  put_file(folder / "TEMP.BAT", "set COMMUNICATOR=A \r\n");
+  put_file(folder / "READONLY.BAT", "kept");
+  fs::permissions(folder / "READONLY.BAT", fs::perms::owner_read);
+  put_file(folder / "elsewhere", "theirs");
+  fs::create_symlink("elsewhere", folder / "LINK.BAT");
+  PosixFileSystem files(folder);
+  for (const char* name : {"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "MISSING.BAT"}) files.empty_existing(name);
+  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "");
+  EXPECT_EQ(platform.file_bytes("READONLY.BAT"), "kept");
+  EXPECT_EQ(platform.file_bytes("elsewhere"), "theirs");
+  EXPECT_EQ(names_in(folder), (Names{"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "elsewhere"}));
+}
+
+}  // namespace
+}  // namespace con

@@ -1,0 +1,58 @@
+// The repair's hand-off in folders that refuse a new file or the rename, run
+// as the user nobody (through setpriv) on the real binary: a failed repair
+// always leaves the empty line, never an earlier run's success.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness/pty_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path setpriv = "/usr/bin/setpriv";
+const fs::path faketime = "/usr/bin/faketime";
+
+TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefusesNewFiles) {
+  if (::geteuid() != 0 || !fs::exists(setpriv)) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  using P = fs::perms;
+  const P everyone_writes = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read |
+                            P::others_write;
+  const std::pair<const char*, P> folders[] = {
+      {"read-only folder", P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
+                               P::others_exec},
+      {"sticky folder, root's TEMP.BAT", P::all | P::sticky_bit},
+  };
+  for (const auto& [what, folder_mode] : folders) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "TEMP.BAT", std::ios::binary) << "set COMMUNICATOR=A \r\n";
+    fs::permissions(folder.path() / "TEMP.BAT", everyone_writes);
+    fs::permissions(folder.path(), folder_mode);
+
+    SessionOptions options;
+    options.folder = folder.path();
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                         faketime.string(), "-f", "+0 x10", episode_binary("commrepair").string()};
+    PtySession session(setpriv, options);
+    ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s)) << what;
+    ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind("?", 0) == 0; }, 20s))
+        << what << "\n" << session.screen_text();
+    session.type("58\r");
+    EXPECT_EQ(session.wait_for_exit(30s), 0) << what;
+    fs::permissions(folder.path(), P::owner_all);
+
+    EXPECT_EQ(folder.file("TEMP.BAT"), "\r\n") << what;
+    EXPECT_EQ(session.screen_text().find("File creation error"), std::string::npos) << what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1) << what;
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,72 @@
+// What the programs make of the terminal they are given: one that cannot
+// place the cursor (TERM=dumb or none), and a window too small, which is
+// asked for the rows the program needs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/harness/pty_session.h"
+
+namespace e2e {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t i = text.find(part); i != std::string::npos; i = text.find(part, i + 1)) ++n;
+  return n;
+}
+
+TEST(TerminalType, FullScreenProgramsSayPlainlyTheyNeedACursorAndEnd) {
+  const struct {
+    const char* program;
+    const char* term;  // "" removes TERM
+    const char* which;
+  } cases[] = {
+      {"shootout", "dumb", "(TERM=dumb)"},
+      {"commrepair", "dumb", "(TERM=dumb)"},
+      {"commrepair", "", "(TERM is not set)"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    PtySession s(episode_binary(c.program), SessionOptions{25, 80, {}, folder.path(), {{"TERM", c.term}}, {}});
+    EXPECT_EQ(s.wait_for_exit(), 1) << c.program << " " << c.term;
+    const std::string expected = std::string(c.program) + ": this terminal " + c.which +
+                                 " cannot place the cursor; run it in one that can, such as xterm.\r\n";
+    EXPECT_EQ(s.output(), expected);
+    EXPECT_FALSE(folder.file("TEMP.BAT")) << c.program;
+  }
+}
+
+TEST(TerminalType, CountdownWritesPlainTextOnADumbTerminal) {
+  ScratchFolder folder;
+  SessionOptions options{10, 80, {"20"}, folder.path(),
+                         {{"TERM", "dumb"}, {"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}}, {}};
+  options.clock_speed = 10;
+  PtySession s(episode_binary("countdown"), options);
+  ASSERT_EQ(s.wait_for_exit(), 0);
+  EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << testing::PrintToString(s.output());
+  EXPECT_NE(s.output().find(" 3 Ostrel Hours Remain"), std::string::npos) << testing::PrintToString(s.output());
+  EXPECT_TRUE(folder.file("TEMP.BAT"));
+}
+
+// 80x24 for the repair, which needs 25 rows: the window is asked once, the
+// wide one keeping its columns; unanswered, the message says what is missing.
+TEST(TerminalType, TooFewRowsAskTheWindowForThemOnce) {
+  const struct {
+    int columns;
+    const char* request;
+  } cases[] = {{80, "\x1b[8;25;80t"}, {100, "\x1b[8;25;100t"}};
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    PtySession s(episode_binary("commrepair"), SessionOptions{24, c.columns, {}, folder.path(), {}, {}});
+    ASSERT_TRUE(s.wait_for_text("1 row taller.")) << s.screen_text();
+    s.resize(23, c.columns);
+    ASSERT_TRUE(s.wait_for_text("2 rows taller.")) << s.screen_text();
+    EXPECT_EQ(occurrences(s.output(), "\x1b[8;"), 1u) << testing::PrintToString(s.output());
+    EXPECT_EQ(occurrences(s.output(), c.request), 1u) << testing::PrintToString(s.output());
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,69 @@
+// Any batch file, with variables whose values are any bytes and a pipe into
+// an episode: the runner neither crashes nor loops for ever, and no value
+// starts the episode unless the script itself names it (or runs FOR's items,
+// which a value may fill, as commands).
+#include <cstddef>
+#include <cstdint>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "console/testing/test_platform.h"
+#include "runbat/interpreter.h"
+
+namespace {
+
+class SilentScreen final : public runbat::DosScreen {
+ public:
+  void write(std::string_view) override {}
+  void clear() override {}
+  runbat::KeyRead read_key(std::optional<con::Nanoseconds>) override {
+    // A few keys, then the end of the input.
+    if (keys_left_ == 0) return runbat::KeyRead::of(runbat::KeyRead::Kind::ended);
+    --keys_left_;
+    return runbat::KeyRead::key('y');
+  }
+  void before_program() override {}
+  void after_program() override {}
+
+ private:
+  int keys_left_ = 3;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  // The first line is the variable's value; the rest is the batch file.
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\n');
+  const std::string value = std::string(input.substr(0, split));
+  const std::string_view script = split == std::string_view::npos ? std::string_view{} : input.substr(split + 1);
+
+  // A reference in command place may name a program by its value alone
+  // (%GAME%); the fuzzed value names none, P and Q do.
+  std::string lower_value(value);
+  for (char& c : lower_value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower_value.find("shoot") != std::string::npos) return 0;
+
+  con::testing::TestPlatform platform;
+  std::ofstream(platform.scratch() / "FUZZ.BAT", std::ios::binary) << script;
+  SilentScreen screen;
+  runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  runbat::Settings settings;
+  settings.environment = {{"V", value}, {"P", "x > EVIL.TXT | shootout"}, {"Q", "shootout"}, {"PATH", "C:\\"}};
+  settings.runner_path = "/runbat";
+  settings.find_episode = [](const std::string& e) -> std::optional<std::string> { return "/" + e; };
+  settings.most_steps = 2000;
+  runbat::run_batch(machine, settings, "FUZZ", {"A", "B"});
+
+  std::string lower(script);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool named = lower.find("shoot") != std::string::npos || lower.find("%q%") != std::string::npos ||
+                     lower.find("%%") != std::string::npos;
+  for (const con::ProgramStart& start : platform.program_log().started) {
+    if (start.program == "/shootout" && !named) std::abort();
+  }
+  return 0;
+}

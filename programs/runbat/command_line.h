@@ -1,0 +1,58 @@
+#pragma once
+// Splitting a command line as written, then replacing its references as
+// data. The split comes first: the commands of a pipeline, each one's
+// redirections and its first word are found in the text as the script wrote
+// it, so a variable's value can never redirect, pipe or add a command.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace runbat {
+
+struct Redirection {
+  enum class Kind { output, append, input };
+  Kind kind = Kind::output;
+  std::string target;  // as written
+  friend bool operator==(const Redirection&, const Redirection&) = default;
+};
+
+// One command of a pipeline, as written, its redirections taken out.
+struct WrittenCommand {
+  std::string text;
+  std::vector<Redirection> redirections;
+  friend bool operator==(const WrittenCommand&, const WrittenCommand&) = default;
+};
+
+// The commands of a line, in pipeline order (one when there is no '|').
+std::vector<WrittenCommand> split_pipeline(std::string_view line);
+
+// What `%...%` references stand for.
+struct References {
+  std::function<std::optional<std::string>(std::string_view name)> variable;
+  std::function<std::string(int index)> argument;  // %0 to %9, empty when missing
+  char for_name = 0;                               // FOR's %%V, 0 outside a FOR
+  std::string for_value;
+};
+
+// `%NAME%`, `%0`-`%9`, `%%` (and FOR's `%%V`) replaced; a lone `%` is dropped.
+std::string expand(std::string_view written, const References& references);
+
+// A command's first word and what follows it, as written. The word ends at a
+// delimiter or '/'; a built-in's name followed by '.', '\' or another of
+// DOS's joining characters ends there too ("ECHO.", "CD..").
+struct CommandWords {
+  std::string_view word;
+  std::string_view tail;
+};
+CommandWords command_words(std::string_view written);
+
+// The words of a text, split at DOS's delimiters.
+std::vector<std::string_view> words_of(std::string_view text);
+
+// Whether `name` (any case) is one of the commands built into the runner.
+bool is_built_in(std::string_view name);
+
+}  // namespace runbat

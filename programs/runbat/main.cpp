@@ -1,0 +1,152 @@
+// runbat: runs a DOS batch file in the terminal, with the episodes as its
+// programs. main only reads the command line and builds the real machine.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/posix/platform.h"
+#include "console/posix/terminal_capabilities.h"
+#include "runbat/console_screen.h"
+#include "runbat/interpreter.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* version_text = "runbat 1.0\n";
+
+constexpr const char* help_text =
+    "Usage: runbat BATCHFILE [ARGUMENTS...]\n"
+    "       runbat /C COMMAND-LINE\n"
+    "Runs a DOS batch file in this terminal as the DOS 6 command interpreter did.\n"
+    "The current folder is drive C:. The episodes shootout, commrepair and\n"
+    "countdown run by name (also as SHOOTOUT.EXE, COMMREPA, COUNTDOW.COM, ...),\n"
+    "found beside runbat or on the PATH. Other DOS programs cannot run here.\n"
+    "\n"
+    "  /C LINE      run one command line and end (as COMSPEC /C)\n"
+    "  --help, /?   show this help\n"
+    "  --version    show the version\n"
+    "\n"
+    "Built in: CALL CD CHOICE CLS COPY DEL DIR ECHO ERASE EXIT FOR GOTO IF MD\n"
+    "MORE PATH PAUSE PROMPT RD REM REN SET SHIFT TYPE.\n"
+    "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
+    "while a key was wanted, 130 when the batch job was terminated.\n"
+    "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n";
+
+std::vector<std::pair<std::string, std::string>> process_environment() {
+  std::vector<std::pair<std::string, std::string>> variables;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return variables;
+}
+
+std::string own_path(const char* argv0) {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) path = std::filesystem::absolute(argv0, ec);
+  return path.string();
+}
+
+// The episodes come from beside runbat first, then from the PATH as it was
+// when runbat started.
+std::vector<std::filesystem::path> episode_folders(const std::string& runner) {
+  std::vector<std::filesystem::path> folders{std::filesystem::path(runner).parent_path()};
+  if (const char* path = std::getenv("PATH")) {
+    std::string text(path);
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(':', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) folders.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return folders;
+}
+
+// A batch file named by its path on this machine becomes its DOS name on
+// drive C:, the current folder.
+std::optional<std::string> dos_name_of(const std::string& argument) {
+  if (argument.find('/') == std::string::npos) return argument;
+  std::error_code ec;
+  const auto relative = std::filesystem::relative(argument, std::filesystem::current_path(), ec);
+  const std::string text = relative.string();
+  if (ec || text.empty() || text.rfind("..", 0) == 0) return std::nullopt;
+  std::string dos;
+  for (char c : text) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.empty()) {
+    std::fputs(help_text, stderr);
+    return 2;
+  }
+  if (arguments[0] == "--help" || arguments[0] == "/?" || arguments[0] == "-h") {
+    std::fputs(help_text, stdout);
+    return 0;
+  }
+  if (arguments[0] == "--version") {
+    std::fputs(version_text, stdout);
+    return 0;
+  }
+  const bool one_line = arguments[0] == "/C" || arguments[0] == "/c";
+  std::optional<std::string> batch;
+  if (!one_line) {
+    batch = dos_name_of(arguments[0]);
+    if (!batch) {
+      std::fprintf(stderr,
+                   "runbat: %s is outside the current folder, which is drive C:.\n"
+                   "Change to the adventure's folder first.\n",
+                   arguments[0].c_str());
+      return 2;
+    }
+  }
+  runbat::Settings settings;
+  settings.environment = process_environment();
+  settings.runner_path = own_path(argv[0]);
+  const auto folders = episode_folders(settings.runner_path);
+  settings.find_episode = [folders](const std::string& episode) -> std::optional<std::string> {
+    for (const auto& folder : folders) {
+      const auto candidate = folder / episode;
+      if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
+        return std::filesystem::absolute(candidate).string();
+      }
+    }
+    return std::nullopt;
+  };
+
+  try {
+    const auto mode = con::DisplayMode::inline_lines();
+    const con::StartFacts facts = con::learn_at_start();
+    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
+    con::Console console(platform, mode);
+    runbat::ConsoleScreen screen(console, platform);
+    runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+    int status = 0;
+    const int end = con::run_episode(console, [&](con::Console&) {
+      std::string line;
+      for (size_t i = 1; i < arguments.size(); ++i) line += (i > 1 ? " " : "") + arguments[i];
+      const runbat::RunEnd result = one_line ? runbat::run_command_line(machine, settings, line)
+                                             : runbat::run_batch(machine, settings, *batch,
+                                                                 std::vector<std::string>(arguments.begin() + 1,
+                                                                                          arguments.end()));
+      status = result.status;
+    });
+    return end != 0 ? end : status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "runbat: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the batch runner's tests share: a screen that keeps a transcript and
+// takes scripted keys, and a machine over the test platform in a scratch
+// copy of the fixture folder.
+
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "console/testing/test_platform.h"
+#include "runbat/dos_screen.h"
+#include "runbat/interpreter.h"
+
+namespace runbat::testing {
+
+class TranscriptScreen final : public DosScreen {
+ public:
+  void write(std::string_view bytes) override { transcript += bytes; }
+  void clear() override { transcript += "<CLS>"; }
+  KeyRead read_key(std::optional<con::Nanoseconds> deadline) override {
+    while (!keys.empty()) {
+      const KeyRead key = keys.front();
+      keys.pop_front();
+      if (key.kind != KeyRead::Kind::timed_out || deadline) return key;
+    }
+    return KeyRead::of(KeyRead::Kind::ended);
+  }
+  void before_program() override { ++programs; }
+  void after_program() override {}
+
+  void type(std::string_view text) {
+    for (char c : text) keys.push_back(KeyRead::key(static_cast<std::uint8_t>(c)));
+  }
+  // The transcript with CR LF as LF, as the fixtures are written.
+  std::string text() const;
+
+  std::string transcript;
+  std::deque<KeyRead> keys;
+  int programs = 0;
+};
+
+struct BatchMachine {
+  explicit BatchMachine(const std::filesystem::path& fixtures);
+  RunEnd run(const std::string& batch, const std::vector<std::string>& arguments = {});
+  RunEnd run_line(const std::string& line);
+
+  con::testing::TestPlatform platform;
+  TranscriptScreen screen;
+  Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  Settings settings;
+};
+
+}  // namespace runbat::testing
