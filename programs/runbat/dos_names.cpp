@@ -131,7 +131,10 @@ std::optional<HostName> DosNames::resolve(std::string_view dos_name) const {
 std::string DosNames::shown(const std::string& host_folder) const {
   std::string result = "C:\\";
   const auto parts = parts_of(host_folder);
-  for (size_t i = 0; i < parts.size(); ++i) result += (i ? "\\" : "") + upper_case(parts[i]);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) result += '\\';
+    result += upper_case(parts[i]);
+  }
   return result;
 }
 

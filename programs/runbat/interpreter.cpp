@@ -602,7 +602,10 @@ void Interpreter::run_program(const std::string& word, const std::string& tail, 
   }
   if (upper_case(extension_of(file->name)) != "BAT") {
     message(bad_command);
-    message("(" + upper_case(file->name) + " is a DOS program, which cannot run here)");
+    std::string missing = "(";
+    missing += upper_case(file->name);
+    missing += " is a DOS program, which cannot run here)";
+    message(missing);
     return;
   }
   const auto bytes = read_file(file->path());
@@ -904,7 +907,10 @@ void Interpreter::choice_command(const std::string& tail, Output& out, Input& in
   if (show_keys) {
     if (!shown.empty()) shown += ' ';
     shown += '[';
-    for (size_t k = 0; k < keys.size(); ++k) shown += (k ? "," : "") + std::string(1, keys[k]);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k) shown += ',';
+      shown += keys[k];
+    }
     shown += "]?";
   }
   out.write(shown);

@@ -573,7 +573,9 @@ class FullScreen final : public Display {
       std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
       if (relative.size() < best.size()) best = std::move(relative);
       if (row > at_row_ && row <= region_bottom()) {
-        std::string feeds = "\r" + std::string(static_cast<size_t>(row - at_row_), '\n') + horizontal_move(1, column);
+        std::string feeds(1, '\r');
+        feeds.append(static_cast<size_t>(row - at_row_), '\n');
+        feeds += horizontal_move(1, column);
         if (feeds.size() < best.size()) best = std::move(feeds);
       }
     }
