@@ -1,6 +1,7 @@
 #include "console/posix/run_program.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "console/posix/platform.h"
@@ -9,6 +10,8 @@
 namespace con {
 
 namespace {
+
+constexpr int cannot_start_status = 70;  // EX_SOFTWARE of sysexits.h
 
 // Read by every program: the machine layer chooses the sound, the colours and
 // the glyphs from these.
@@ -78,9 +81,16 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
   if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
     return refuse_terminal(info.name, facts.settings.terminal_type);
   }
-  PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
-  Console console(platform, mode);
-  return run_episode(console, episode);
+  try {
+    PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
+    Console console(platform, mode);
+    return run_episode(console, episode);
+  } catch (const std::exception& failure) {
+    // The machine could not be set up (no descriptors left, no memory): the
+    // terminal is already given back by the unwinding, and one line says why.
+    std::fprintf(stderr, "%s: cannot start: %s\n", std::string(info.name).c_str(), failure.what());
+    return cannot_start_status;
+  }
 }
 
 }  // namespace con
