@@ -1,5 +1,7 @@
 // The real binaries in a pseudo-terminal, against a minimal C program:
-//   pty_bench startup RUNS   time to the first complete screen and peak memory
+//   pty_bench startup RUNS   time to the first complete screen, private memory
+//                            there (and whether ALSA's library is mapped), and
+//                            peak memory
 //   pty_bench cpu            CPU time of a 3-second wait and of a whole duel
 // Binaries come from EPISODES_BIN (the build's bin folder). Prints figures as
 // "figure NAME VALUE" lines for bench/run.sh; asserts nothing.
@@ -51,22 +53,54 @@ struct Measured {
   double cpu_seconds = 0;
 };
 
+// What a running program holds, from /proc.
+struct Holding {
+  double private_kb = -1;  // Private_Clean + Private_Dirty: pages no other process shares
+  bool alsa_mapped = false;
+};
+
+Holding holding_of(pid_t pid) {
+  Holding h;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream rollup(proc + "/smaps_rollup");
+  std::string key;
+  double kb = 0;
+  std::string unit;
+  while (rollup >> key) {
+    if (key == "Private_Clean:" || key == "Private_Dirty:") {
+      rollup >> kb >> unit;
+      h.private_kb = std::max(0.0, h.private_kb) + kb;
+    }
+  }
+  std::ifstream maps(proc + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) h.alsa_mapped = h.alsa_mapped || line.find("libasound") != std::string::npos;
+  return h;
+}
+
+struct FirstScreen {
+  double seconds = -1;
+  Holding holding;  // at the first screen; unknown for a run measured to its end
+};
+
 // Time from just before the program is started to its first complete screen
-// (or to its end).
-double time_to_first_screen(const Subject& s) {
+// (or to its end), and what it holds then.
+FirstScreen time_to_first_screen(const Subject& s) {
   ScratchFolder folder;
   const auto start = Clock::now();
   PtySession session(s.program, SessionOptions{25, 80, s.arguments, folder.path(), s.environment, {}});
-  double seconds = -1;
+  FirstScreen f;
   if (s.first_screen_shown) {
-    if (session.wait_for([&] { return s.first_screen_shown(session); }))
-      seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (session.wait_for([&] { return s.first_screen_shown(session); })) {
+      f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      f.holding = holding_of(session.pid());
+    }
     session.type(s.after_first_screen);
     session.wait_for_exit();
   } else if (session.wait_for_exit()) {
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   }
-  return seconds;
+  return f;
 }
 
 // The same run under rusage_exec, which reaps the program and reports its
@@ -103,27 +137,42 @@ void startup(int runs) {
   // The clock with 5 h 30 min left and 10 minutes passed: same hour, so
   // nothing is shown; its whole run is read-back and TEMP.BAT.
   const std::map<std::string, std::string> clock_env = {{"DIEH", "5"}, {"DIEM", "30"}, {"SND", "0"}};
-  const std::vector<std::pair<Subject, Subject>> pairs = {
+  // Each program, the minimal C program drawing the same, and that C program
+  // linked to the C++ runtime too: the least any program on the shared C++
+  // runtime pays to start.
+  const std::vector<std::vector<Subject>> groups = {
       {{"shootout", bin("shootout"), {}, {}, duel_menu, "58\r"},
-       {"c_shootout", bin("first_screen"), {"shootout"}, {}, duel_menu, "\r"}},
+       {"c_shootout", bin("first_screen"), {"shootout"}, {}, duel_menu, "\r"},
+       {"cxx_shootout", bin("first_screen_cxx"), {"shootout"}, {}, duel_menu, "\r"}},
       {{"commrepair", bin("commrepair"), {}, {}, repair_message, "58\r"},
-       {"c_commrepair", bin("first_screen"), {"commrepair"}, {}, repair_message, "\r"}},
+       {"c_commrepair", bin("first_screen"), {"commrepair"}, {}, repair_message, "\r"},
+       {"cxx_commrepair", bin("first_screen_cxx"), {"commrepair"}, {}, repair_message, "\r"}},
       {{"countdown", bin("countdown"), {"10"}, clock_env, nullptr, ""},
-       {"c_countdown", bin("first_screen"), {"countdown", "10"}, clock_env, nullptr, ""}},
+       {"c_countdown", bin("first_screen"), {"countdown", "10"}, clock_env, nullptr, ""},
+       {"cxx_countdown", bin("first_screen_cxx"), {"countdown", "10"}, clock_env, nullptr, ""}},
   };
-  for (const auto& [ours, baseline] : pairs) {
-    std::vector<double> time_ours, time_base, rss_ours, rss_base;
-    // Alternated, so a noisy moment of the machine hits both alike.
+  for (const auto& group : groups) {
+    std::vector<std::vector<double>> times(group.size()), rss(group.size()), private_kb(group.size());
+    std::vector<bool> alsa(group.size(), false);
+    // Alternated, so a noisy moment of the machine hits each alike.
     for (int i = 0; i < runs; ++i) {
-      time_ours.push_back(time_to_first_screen(ours));
-      time_base.push_back(time_to_first_screen(baseline));
-      rss_ours.push_back(usage_of(ours).maxrss_kb);
-      rss_base.push_back(usage_of(baseline).maxrss_kb);
+      for (size_t k = 0; k < group.size(); ++k) {
+        const FirstScreen f = time_to_first_screen(group[k]);
+        times[k].push_back(f.seconds);
+        if (f.holding.private_kb >= 0) private_kb[k].push_back(f.holding.private_kb);
+        alsa[k] = alsa[k] || f.holding.alsa_mapped;
+        rss[k].push_back(usage_of(group[k]).maxrss_kb);
+      }
     }
-    figure(ours.name + "_start_ms", 1e3 * median(time_ours));
-    figure(baseline.name + "_start_ms", 1e3 * median(time_base));
-    figure(ours.name + "_maxrss_kb", median(rss_ours));
-    figure(baseline.name + "_maxrss_kb", median(rss_base));
+    for (size_t k = 0; k < group.size(); ++k) {
+      const std::string& name = group[k].name;
+      figure(name + "_start_ms", 1e3 * median(times[k]));
+      figure(name + "_maxrss_kb", median(rss[k]));
+      if (!private_kb[k].empty()) {
+        figure(name + "_private_kb", median(private_kb[k]));
+        figure(name + "_alsa_mapped", alsa[k] ? 1 : 0);
+      }
+    }
   }
 }
 

@@ -11,7 +11,8 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 mapfile -t programs < <(grep -v "^#" programs/programs.txt)
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
-  bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec colour_error terminfo_bench >/dev/null
+  bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec colour_error terminfo_bench \
+  first_screen_cxx chime_bench >/dev/null
 bin=$(cd "$build/bin" && pwd)
 export EPISODES_BIN=$bin
 tmp=$(mktemp -d)
@@ -69,7 +70,16 @@ for p in shootout commrepair countdown; do
     "$(ratio "${f[${p}_start_ms]}" "${f[c_${p}_start_ms]}")"
   printf "%-11s %-26s %9d %9d %7s\n" "" "peak memory (KiB)" "${f[${p}_maxrss_kb]}" "${f[c_${p}_maxrss_kb]}" \
     "$(ratio "${f[${p}_maxrss_kb]}" "${f[c_${p}_maxrss_kb]}")"
+  # The same C program loading the C++ runtime: what any program on it pays.
+  printf "%-11s %-26s %9.2f %9.2f %7s\n" "" "vs C on the C++ runtime" "${f[${p}_start_ms]}" "${f[cxx_${p}_start_ms]}" \
+    "$(ratio "${f[${p}_start_ms]}" "${f[cxx_${p}_start_ms]}")"
+  if [ -n "${f[${p}_private_kb]:-}" ]; then
+    printf "%-11s %-26s %9d %9d %7s\n" "" "private at 1st screen (KiB)" "${f[${p}_private_kb]}" "${f[c_${p}_private_kb]}" \
+      "$(ratio "${f[${p}_private_kb]}" "${f[c_${p}_private_kb]}")"
+    printf "%-11s %-26s %9s\n" "" "ALSA's library mapped" "$([ "${f[${p}_alsa_mapped]}" = 1 ] && echo yes || echo no)"
+  fi
 done
+echo "(goals: start-up within 1.3x of C, private memory under 1024 KiB; C on the C++ runtime is the floor)"
 echo
 
 echo "== CPU time against wall time"
@@ -93,3 +103,7 @@ for source in terminal:0.1 file:0.1 pipe:0.3; do
   printf "%-10s %12.3f %12.1f %9s %12.3f\n" "$name" "${t[typed_${name}_line_s]}" "$goal" \
     "$(ratio "${t[typed_${name}_line_s]}" "$goal")" "${t[typed_${name}_run_s]}"
 done
+echo
+
+echo "== Chimes through the ALSA path into a file (the first note loads the library and opens the device)"
+"$bin/chime_bench" || true

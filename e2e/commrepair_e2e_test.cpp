@@ -17,7 +17,6 @@ const std::string instability_text = "Current Subspatial Instability is ";
 
 // The episode waits over thirty seconds in all; a clock ten times as fast
 // shortens the waits that faketime can speed up.
-const std::filesystem::path faketime = "/usr/bin/faketime";
 
 // Trailing blanks dropped.
 std::string trimmed(std::string text) {
@@ -43,8 +42,8 @@ TEST(CommrepairEndToEnd, SolvesThePuzzleFromTheScreenAndHandsOffTheRepair) {
   ScratchFolder folder;
   SessionOptions options;
   options.folder = folder.path();
-  options.arguments = {"-f", "+0 x10", episode_binary("commrepair").string()};
-  PtySession session(faketime, options);
+  options.clock_speed = 10;
+  PtySession session(episode_binary("commrepair"), options);
 
   const auto prompt_on = [&session](int row) { return [&session, row] { return trimmed(session.row_text(row)) == "?"; }; };
   ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s));

@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path setpriv = "/usr/bin/setpriv";
-const fs::path faketime = "/usr/bin/faketime";
 
 TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefusesNewFiles) {
   if (::geteuid() != 0 || !fs::exists(setpriv)) GTEST_SKIP() << "needs root and setpriv to run as nobody";
@@ -38,8 +37,11 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
 
     SessionOptions options;
     options.folder = folder.path();
-    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                         faketime.string(), "-f", "+0 x10", episode_binary("commrepair").string()};
+    // The faster clock starts below setpriv: a clock shared with root's
+    // setpriv would be one the unprivileged program may not open.
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env"};
+    for (const std::string& setting : faster_clock_environment(10)) options.arguments.push_back(setting);
+    options.arguments.push_back(episode_binary("commrepair").string());
     PtySession session(setpriv, options);
     ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s)) << what;
     ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind("?", 0) == 0; }, 20s))

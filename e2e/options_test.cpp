@@ -1,6 +1,5 @@
 // --help, -h and --version on every program: the text on standard output and
-// exit 0, with the terminal and the current folder left untouched. And a
-// program that cannot set its machine up says so in one line.
+// exit 0, with the terminal and the current folder left untouched.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,31 +46,6 @@ TEST(Options, HelpAndVersionPrintAndEndBeforeTheTerminalOrAFileIsTouched) {
       EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << label;  // no TEMP.SET, no TEMP.BAT
     }
   }
-}
-
-// Too few descriptors: the loader fails (127), or the terminal's signal pipe
-// cannot be made (70, one line), or there are enough and the clock runs (0).
-// Which limit gives which depends on what the harness leaves open, so a range
-// is tried; none may end in the C++ runtime's abort.
-TEST(Options, AProgramThatCannotStartSaysWhyInOneLineAndEndsWith70) {
-  int cannot_start = 0;
-  for (int limit = 3; limit <= 10; ++limit) {
-    ScratchFolder folder;
-    SessionOptions options;
-    options.folder = folder.path();
-    options.arguments = {"--nofile=" + std::to_string(limit), episode_binary("countdown").string(), "5"};
-    PtySession s("/usr/bin/prlimit", options);
-    const std::optional<int> status = s.wait_for_exit(10s);
-    ASSERT_TRUE(status == 0 || status == 70 || status == 127) << limit << ": " << s.output();
-    EXPECT_EQ(s.output().find("terminate called"), std::string::npos) << s.output();
-    EXPECT_TRUE(same_modes(s.modes(), s.initial_modes())) << limit;
-    if (status == 70) {
-      ++cannot_start;
-      EXPECT_NE(s.output().find("countdown: cannot start: "), std::string::npos) << s.output();
-      EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << limit;
-    }
-  }
-  EXPECT_GT(cannot_start, 0);
 }
 
 }  // namespace

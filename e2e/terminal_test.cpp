@@ -11,12 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "e2e/harness/pty_session.h"
+#include "e2e/harness/episode.h"
 
 namespace e2e {
 namespace {
-
-constexpr std::string_view menu_line = "4) POWER UP COMMUNICATOR.";
 
 // The repair at a chosen clock speed: ten times as fast where a test only
 // waits for the menu.
@@ -31,27 +29,6 @@ struct Repair {
   ScratchFolder folder;
   PtySession session;
 };
-
-bool raw(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
-
-// The bytes a fatal signal's handler writes last on a full screen.
-constexpr std::string_view emergency_reset = "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
-
-bool ends_with(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// Any episode, with the options a test sets on top of a fresh folder.
-struct Episode {
-  explicit Episode(const std::string& name, SessionOptions options = {}) : session(start(name, std::move(options))) {}
-  PtySession start(const std::string& name, SessionOptions options) {
-    options.folder = folder.path();
-    return PtySession(episode_binary(name), std::move(options));
-  }
-  ScratchFolder folder;
-  PtySession session;
-};
-
 
 TEST(Terminal, KeysTypedDuringAWaitStayQueued) {
   Repair r;
@@ -125,7 +102,7 @@ TEST(Terminal, FatalSignalsRestoreTheTerminalAndEndByTheSignal) {
     const std::string label = c.program + " signal " + std::to_string(c.sig);
     EXPECT_EQ(s.wait_for_exit(), 128 + c.sig) << label;
     EXPECT_TRUE(same_modes(s.modes(), s.initial_modes())) << label;
-    EXPECT_TRUE(ends_with(s.output(), emergency_reset)) << label;
+    EXPECT_TRUE(given_back_last(s.output())) << label;
     EXPECT_NE(s.screen_text().find(shown[i]), std::string::npos) << label << "\n" << s.screen_text();
     EXPECT_FALSE(runs[i]->folder.file("TEMP.BAT")) << label;  // no hand-off
   }

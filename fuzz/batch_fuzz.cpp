@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (lower_value.find("shoot") != std::string::npos) return 0;
 
   con::testing::TestPlatform platform;
-  std::ofstream(platform.scratch() / "FUZZ.BAT", std::ios::binary) << script;
+  platform.put_file("FUZZ.BAT", script);
   SilentScreen screen;
   runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
   runbat::Settings settings;

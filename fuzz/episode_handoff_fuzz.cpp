@@ -9,13 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "commrepair/commrepair.h"
 #include "console/console.h"
@@ -38,16 +36,6 @@ const Episode& episode_for(std::uint8_t choice) {
   return choice % 2 == 0 ? shootout : commrepair;
 }
 
-// One scratch folder for the whole run; the recorded commands write nothing.
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("episode-handoff-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return folder;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -57,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                                     static_cast<std::uint32_t>(data[3]) << 16 |
                                     static_cast<std::uint32_t>(data[4]) << 24;
 
-  con::testing::TestPlatform platform(scratch());
+  con::testing::TestPlatform platform;  // the recorded commands write nothing
   const std::int64_t ticks_per_day = con::tick_index(std::chrono::hours(24));
   platform.virtual_clock().time_of_day_at_start = con::Ticks(time_of_day % ticks_per_day);
   for (size_t i = 5; i < size; ++i) {

@@ -3,32 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/testing/test_platform.h"
 
-namespace {
-
-// One scratch folder for the whole run; each input rewrites TEMP.SET in it.
-const std::filesystem::path& scratch() {
-  static const std::filesystem::path folder = [] {
-    auto p = std::filesystem::temp_directory_path() / ("temp-set-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return folder;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  {
-    std::ofstream out(scratch() / "TEMP.SET", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  con::testing::TestPlatform platform(scratch());
+  con::testing::TestPlatform platform;
+  platform.put_file("TEMP.SET", std::string_view(reinterpret_cast<const char*>(data), size));
   con::Console console(platform, con::DisplayMode::inline_lines());
   try {
     console.open_input_file(1, "temp.set");

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   std::vector<con::Key> keys;
   for (size_t i = 0; i < size; ++i) keys.push_back(key_of(data[i]));
-  con::testing::TestPlatform platform(std::filesystem::temp_directory_path());
+  con::testing::TestPlatform platform;
   con::Console console(platform, con::DisplayMode::full_screen(25));
   for (const con::Key& key : keys) platform.keys().press(key);
   for (const std::string& line : typed_lines(keys)) {

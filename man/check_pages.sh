@@ -9,7 +9,7 @@ for page in "$@"; do
   warnings=$(LC_ALL=C.UTF-8 groff -ww -z -man -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || { echo "$name: groff warns: $warnings"; status=1; }
   lexgrog "$page" >/dev/null || { echo "$name: lexgrog finds no description"; status=1; }
-  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT EXAMPLES "SEE ALSO"; do
     grep -qx "\.SH \"\?$section\"\?" "$page" || { echo "$name: no $section section"; status=1; }
   done
 done

@@ -21,7 +21,7 @@ sources=$(cd "$(dirname "$0")/.." && pwd)
 mapfile -t programs < <(grep -v "^#" "$sources/programs/programs.txt")
 for program in "${programs[@]}"; do
   files=("usr/bin/$program")
-  [ -e "$sources/man/$program.6.in" ] && files+=("usr/share/man/man6/$program.6")
+  [ -e "$sources/man/$program.6.in" ] || [ -e "$sources/man/$program.6" ] && files+=("usr/share/man/man6/$program.6")
   for file in "${files[@]}"; do
     [ -e "$root/$file" ] || { echo "package: $file missing"; status=1; }
   done

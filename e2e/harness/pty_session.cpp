@@ -1,6 +1,7 @@
 #include "e2e/harness/pty_session.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -30,28 +31,7 @@ std::filesystem::path episode_binary(const std::string& name) {
   return std::filesystem::path(bin) / name;
 }
 
-ScratchFolder::ScratchFolder() {
-  std::random_device rd;
-  for (;;) {
-    path_ = std::filesystem::temp_directory_path() / ("episode-e2e-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(path_)) return;
-  }
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::optional<std::string> ScratchFolder::file(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // ---- Starting the program ----
-
-namespace {
 
 // Debian's libfaketime, in the folder of the machine's architecture.
 std::filesystem::path faketime_library() {
@@ -62,6 +42,13 @@ std::filesystem::path faketime_library() {
   }
   throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
 }
+
+std::vector<std::string> faster_clock_environment(int speed) {
+  return {"LD_PRELOAD=" + faketime_library().string(), "FAKETIME=+0 x" + std::to_string(speed)};
+}
+
+namespace {
+
 
 std::vector<std::string> environment_for(const SessionOptions& options) {
   std::map<std::string, std::string> env = {
@@ -77,8 +64,10 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
   }
   env["ASAN_OPTIONS"] = (env.contains("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
   if (options.clock_speed > 1) {
-    env["LD_PRELOAD"] = faketime_library().string();
-    env["FAKETIME"] = "+0 x" + std::to_string(options.clock_speed);
+    for (const std::string& setting : faster_clock_environment(options.clock_speed)) {
+      const size_t equals = setting.find('=');
+      env[setting.substr(0, equals)] = setting.substr(equals + 1);
+    }
   }
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {
@@ -196,14 +185,19 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
   tcgetattr(slave, &initial_modes_);
-  int input[2] = {-1, -1}, report[2] = {-1, -1}, control[2] = {-1, -1};
+  int input[2] = {-1, -1}, output[2] = {-1, -1}, report[2] = {-1, -1}, control[2] = {-1, -1};
   if (options.input_pipe && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("no input pipe");
+  if (options.output_pipe && pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no output pipe");
   if (options.job_control && (pipe2(report, O_CLOEXEC) != 0 || pipe2(control, O_CLOEXEC) != 0))
     throw std::runtime_error("no job-control pipes");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (login_tty(slave) != 0) _exit(126);
+    // The program gets only its standard descriptors, as from a shell; the
+    // job-control parent keeps its pipes until it starts the program.
+    close(master_);
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // the crash cases leave no core file behind
     if (chdir(options.folder.c_str()) != 0) _exit(126);
@@ -213,6 +207,13 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
       close(in);
     }
     if (options.input_pipe && dup2(input[0], 0) < 0) _exit(126);
+    if (options.output_pipe && dup2(output[1], 1) < 0) _exit(126);
+    if (options.sigpipe_ignored) signal(SIGPIPE, SIG_IGN);
+    for (int fd : options.closed_descriptors) close(fd);
+    if (options.open_files_limit) {
+      const rlimit files{static_cast<rlim_t>(*options.open_files_limit), static_cast<rlim_t>(*options.open_files_limit)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (options.job_control) start_job(argv, envp, report[1], control[0]);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -222,6 +223,11 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   if (options.input_pipe) {
     close(input[0]);
     input_fd_ = input[1];
+  }
+  if (options.output_pipe) {
+    close(output[1]);
+    output_fd_ = output[0];
+    fcntl(output_fd_, F_SETFL, O_NONBLOCK);
   }
   if (options.job_control) {
     close(report[1]);
@@ -263,7 +269,7 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(waited_, &status, 0);
   }
-  for (int fd : {report_fd_, control_fd_, input_fd_})
+  for (int fd : {report_fd_, control_fd_, input_fd_, output_fd_})
     if (fd >= 0) close(fd);
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
@@ -353,6 +359,19 @@ void PtySession::feed_input(std::string_view bytes) {
 void PtySession::close_input() {
   if (input_fd_ >= 0) close(input_fd_);
   input_fd_ = -1;
+}
+
+std::string PtySession::read_piped_output() {
+  std::string out;
+  char buffer[8192];
+  ssize_t n;
+  while (output_fd_ >= 0 && (n = read(output_fd_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  return out;
+}
+
+void PtySession::close_output_reader() {
+  if (output_fd_ >= 0) close(output_fd_);
+  output_fd_ = -1;
 }
 
 termios PtySession::modes() const {

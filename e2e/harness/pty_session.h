@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/test_support/scratch_folder.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -26,20 +28,9 @@ using namespace std::chrono_literals;
 // The binary named `name` in the build's output folder (EPISODES_BIN).
 std::filesystem::path episode_binary(const std::string& name);
 
-// A fresh folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // The whole content of a file in the folder, nullopt if it is missing.
-  std::optional<std::string> file(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
+// The tests' scratch folders are the console tests' own: only the screen
+// they read (the emulator and its UTF-8) is kept apart from the console.
+using ScratchFolder = con::testing::ScratchFolder;
 
 struct SessionOptions {
   int rows = 25;
@@ -60,7 +51,20 @@ struct SessionOptions {
   // Runs the program's clocks (and the waits it makes on them) this many
   // times as fast, through Debian's libfaketime, when above 1.
   int clock_speed = 1;
+  // Descriptors closed when the program starts, as `<&-` or `>&-` do.
+  std::vector<int> closed_descriptors = {};
+  // Standard output into a pipe the test reads (read_piped_output) and may
+  // close (close_output_reader), as `program | reader` does.
+  bool output_pipe = false;
+  // Started with SIGPIPE ignored, as by a parent that ignores it.
+  bool sigpipe_ignored = false;
+  // The most descriptors the program may have open (`ulimit -n`), when set.
+  std::optional<int> open_files_limit = {};
 };
+
+// The settings that run a program's clocks `speed` times as fast through
+// Debian's libfaketime (NAME=VALUE), for a program started under another.
+std::vector<std::string> faster_clock_environment(int speed);
 
 // Whether two sets of terminal modes are the same in every flag, control
 // character and speed.
@@ -114,6 +118,10 @@ class PtySession {
   // Standard input through a pipe (SessionOptions::input_pipe).
   void feed_input(std::string_view bytes);
   void close_input();
+  // Standard output through a pipe (SessionOptions::output_pipe): what has
+  // come so far, and the reader going away.
+  std::string read_piped_output();
+  void close_output_reader();
 
   // Rows and columns from 1.
   ScreenCell cell(int row, int column) const;
@@ -138,6 +146,7 @@ class PtySession {
   int report_fd_ = -1;    // job-control parent -> test: 'S' when the job stopped
   int control_fd_ = -1;   // test -> job-control parent: 'f' / 'b' to continue it
   int input_fd_ = -1;     // the write end of standard input's pipe
+  int output_fd_ = -1;    // the read end of standard output's pipe
   termios initial_modes_{};
   std::optional<std::chrono::microseconds> final_cpu_;
   std::optional<int> status_;

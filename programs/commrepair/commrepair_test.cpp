@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,7 +148,7 @@ TEST(Repair, TheUntouchedBoardsExplodeAfterSevenSecondsOfTests) {
   RepairRun r;
   r.use_offset(4);
   // A success line left by an earlier run must not survive the explosion.
-  std::ofstream(r.platform.scratch() / "TEMP.BAT", std::ios::binary) << success_line;
+  r.platform.put_file("TEMP.BAT", success_line);
   r.type_lines({"4"});
   ASSERT_EQ(r.run(), 0);
   EXPECT_EQ(r.platform.file_bytes("TEMP.BAT"), empty_line);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the repair episode's tests: a console over the test platform whose
-// commands really run in its scratch folder, a time of day that makes the
+// hand-off echoes are carried out on its files, a time of day that makes the
 // start-up draw a chosen offset, and a record of every screen the terminal was
 // asked to show.
 
@@ -11,7 +11,6 @@
 #include "commrepair/commrepair.h"
 #include "console/console.h"
 #include "console/input.h"
-#include "console/posix/command_interpreter.h"
 #include "console/testing/test_platform.h"
 
 namespace commrepair::testing {
@@ -44,7 +43,7 @@ class RepairRun {
     platform.keys().on_present = [this](const con::ScreenModel& model, con::Cursor cursor) {
       frames.push_back({platform.virtual_clock().now(), model, cursor});
     };
-    // The hand-off really writes TEMP.BAT, in the scratch folder.
+    // The hand-off writes TEMP.BAT, as the interpreter would.
     platform.commands().delegate = &interpreter;
   }
 
@@ -72,7 +71,7 @@ class RepairRun {
   }
 
   con::testing::TestPlatform platform;
-  con::PosixCommandInterpreter interpreter{platform.files(), con::Environment(), platform.scratch()};
+  con::testing::EchoingInterpreter interpreter{platform.files()};
   con::Console console{platform, con::DisplayMode::full_screen(25)};
   std::vector<Frame> frames;
 };

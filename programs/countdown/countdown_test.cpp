@@ -1,17 +1,16 @@
-// The countdown episode over the test platform. The read-back commands are
-// carried out for real by the command interpreter (/bin/sh for anything but
-// echo) in the test's scratch folder, with the test's environment.
+// The countdown episode over the test platform. Where the adventure's quit
+// runs or the files meet the machine, the commands are carried out for real by
+// the command interpreter (/bin/sh for anything but echo) in a scratch folder,
+// with the test's environment; elsewhere the read-backs' echoes go to files in
+// memory.
 #include "countdown/countdown.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "console/posix/command_interpreter.h"
+#include "console/test_support/child_process.h"
+#include "console/test_support/real_folder.h"
 #include "console/testing/test_platform.h"
 
 namespace countdown {
 namespace {
 
+using con::testing::RealFolder;
 using con::testing::TestPlatform;
 
 using Value = std::optional<std::string>;
@@ -52,9 +54,9 @@ struct Outcome {
 // Runs the episode once in a fresh scratch folder that holds an old TEMP.BAT.
 Outcome run_once(const Value& dieh, const Value& diem, const Value& snd, const std::string& tail) {
   TestPlatform platform;
-  std::ofstream(platform.scratch() / "TEMP.BAT", std::ios::binary) << "old";
-  con::PosixCommandInterpreter shell(platform.files(), environment_of(dieh, diem, snd), platform.scratch());
-  platform.commands().delegate = &shell;
+  RealFolder real(platform);
+  platform.put_file("TEMP.BAT", "old");
+  real.run_commands(environment_of(dieh, diem, snd));
   platform.tail = tail;
   con::Console console(platform, con::DisplayMode::inline_lines());
   con::run_episode(console, run_countdown);
@@ -157,20 +159,14 @@ TEST(Countdown, HostileValuesAreOnlyText) {
     for (const char* where : {"DIEM", "SND"}) {
       const bool in_minutes = std::string(where) == "DIEM";
       TestPlatform platform;
-      con::PosixCommandInterpreter shell(
-          platform.files(), environment_of("2", in_minutes ? value : "30", in_minutes ? "0" : value),
-          platform.scratch());
-      platform.commands().delegate = &shell;
+      RealFolder real(platform);
+      real.run_commands(environment_of("2", in_minutes ? value : "30", in_minutes ? "0" : value));
       platform.tail = "10";
       con::Console console(platform, con::DisplayMode::inline_lines());
       con::run_episode(console, run_countdown);
 
-      std::set<std::string> names;
-      for (const auto& entry : std::filesystem::directory_iterator(platform.scratch())) {
-        names.insert(entry.path().filename().string());
-      }
-      EXPECT_EQ(names, (std::set<std::string>{"TEMP.BAT", "TEMP.SET"})) << where << "=" << value;
-      EXPECT_FALSE(std::filesystem::exists(platform.scratch().parent_path() / "PWNED"));
+      EXPECT_EQ(real.scratch().names(), (std::set<std::string>{"TEMP.BAT", "TEMP.SET"})) << where << "=" << value;
+      EXPECT_FALSE(std::filesystem::exists(real.path().parent_path() / "PWNED"));
       EXPECT_EQ(platform.commands().commands, read_backs) << where << "=" << value;
       // The value reached TEMP.SET as text: DIEM reads as its leading number
       // (1 or none), so 2 h 1 min or 2 h 0 min less 10; with SND, 2 h 30 min less 10.
@@ -196,7 +192,10 @@ struct Timeline {
 
 Timeline announce_with_switch(const char* snd) {
   TestPlatform platform;
-  con::PosixCommandInterpreter shell(platform.files(), environment_of("5", "5", snd), platform.scratch());
+  con::testing::EchoingInterpreter shell(platform.files(),
+                                         [environment = environment_of("5", "5", snd)](std::string_view name) {
+                                           return environment.find(name);
+                                         });
   platform.commands().delegate = &shell;
   platform.tail = "10";
   con::Console console(platform, con::DisplayMode::inline_lines());
@@ -242,39 +241,30 @@ TEST(CountdownAnnouncement, ShowsAWordASecondEachAfterItsChime) {
 
 // Runs the episode in a child process (as an unprivileged user, or with a
 // file-size limit) and returns what it left on the screen.
-std::string screen_of_child_run(TestPlatform& platform, con::Environment environment, bool unprivileged,
-                                rlim_t file_size_limit) {
+std::string screen_of_child_run(TestPlatform& platform, RealFolder& real, con::Environment environment,
+                                con::testing::ChildLimits limits) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
-    if (file_size_limit != RLIM_INFINITY) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{file_size_limit, file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
-    }
-    con::PosixCommandInterpreter shell(platform.files(), std::move(environment), platform.scratch());
-    platform.commands().delegate = &shell;
-    con::Console console(platform, con::DisplayMode::inline_lines());
-    con::run_episode(console, run_countdown);
-    std::string screen;
-    for (int row = 1; row <= con::screen_rows; ++row) screen += con::testing::trimmed_row(console.screen(), row) + "\n";
-    (void)!::write(pipe_fds[1], screen.data(), screen.size());
-    ::_exit(0);
-  }
+  con::testing::result_in_child(
+      [&] {
+        ::close(pipe_fds[0]);
+        real.run_commands(std::move(environment));
+        con::Console console(platform, con::DisplayMode::inline_lines());
+        con::run_episode(console, run_countdown);
+        std::string screen;
+        for (int row = 1; row <= con::screen_rows; ++row) {
+          screen += con::testing::trimmed_row(console.screen(), row) + "\n";
+        }
+        (void)!::write(pipe_fds[1], screen.data(), screen.size());
+        return 0;
+      },
+      limits);
   ::close(pipe_fds[1]);
   std::string screen;
   char buffer[512];
   for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<size_t>(n));
   ::close(pipe_fds[0]);
-  ::waitpid(pid, nullptr, 0);
   return screen;
-}
-
-size_t files_in(const TestPlatform& platform) {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}));
 }
 
 TEST(CountdownFiles, ReadOnlyOrFullTempBatIsAnErrorAndTheOldFileStays) {
@@ -290,15 +280,18 @@ TEST(CountdownFiles, ReadOnlyOrFullTempBatIsAnErrorAndTheOldFileStays) {
   };
   for (const Case& c : cases) {
     TestPlatform platform;
-    std::filesystem::permissions(platform.scratch(), std::filesystem::perms::all);
-    const auto temp_bat = platform.scratch() / "TEMP.BAT";
-    std::ofstream(temp_bat, std::ios::binary) << "old";
-    if (c.limit == RLIM_INFINITY) ::chmod(temp_bat.c_str(), 0444);
+    RealFolder real(platform);
+    std::filesystem::permissions(real.path(), std::filesystem::perms::all);
+    real.scratch().put_file("TEMP.BAT", "old");
+    if (c.limit == RLIM_INFINITY) ::chmod((real.path() / "TEMP.BAT").c_str(), 0444);
     platform.tail = "10";
-    const std::string screen = screen_of_child_run(platform, environment_of("5", "30", "0"), c.unprivileged, c.limit);
+    std::optional<unsigned long> limit;
+    if (c.limit != RLIM_INFINITY) limit = c.limit;
+    const std::string screen =
+        screen_of_child_run(platform, real, environment_of("5", "30", "0"), {c.unprivileged, limit});
     EXPECT_NE(screen.find(c.report), std::string::npos) << screen;
     EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old") << screen;
-    EXPECT_EQ(files_in(platform), 2u) << screen;  // TEMP.BAT and TEMP.SET, no half-written new file
+    EXPECT_EQ(real.scratch().names().size(), 2u) << screen;  // TEMP.BAT and TEMP.SET, no half-written new file
   }
 }
 
@@ -310,7 +303,7 @@ TEST(CountdownFiles, ReadBackWithoutOrWithEmptyTempSetIsAnError) {
   const Case cases[] = {{std::nullopt, "Error 53 at pgm-ctr: "}, {"", "Error 62 at pgm-ctr: "}};
   for (const Case& c : cases) {
     TestPlatform platform;  // the recorded commands write nothing
-    if (c.temp_set) std::ofstream(platform.scratch() / "TEMP.SET", std::ios::binary) << *c.temp_set;
+    if (c.temp_set) platform.put_file("TEMP.SET", *c.temp_set);
     con::Console console(platform, con::DisplayMode::inline_lines());
     con::run_episode(console, run_countdown);
     std::string screen;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/test_support/real_folder.h"
 #include "console/testing/test_platform.h"
 #include "countdown/countdown.h"
 
@@ -48,20 +49,21 @@ TEST(Handoff, TheAdventureTakesTheTimeExactlyAsWritten) {
   };
   for (const Case& c : cases) {
     con::testing::TestPlatform platform;
+    con::testing::RealFolder real(platform);
     con::Console console(platform, con::DisplayMode::inline_lines());
     CountdownState state;
     state.new_hours = static_cast<con::int16>(c.hours);
     state.new_minutes = static_cast<con::int16>(c.minutes);
     write_time_batch(console, state);
-    const std::string left = carry_out(platform.scratch());
+    const std::string left = carry_out(real.path());
     EXPECT_EQ(left, std::string(c.variables) + "ORUN=[unset]\nCOMMUNICATOR=[unset]\nPATH=[/usr/bin:/bin]\n");
     EXPECT_FALSE(platform.file_bytes("TEMP.BAT").has_value());  // carried out once
   }
 }
 
 TEST(Handoff, ABatchFileCannotRunCommandsOrSetOtherVariables) {
-  con::testing::TestPlatform platform;
-  std::ofstream(platform.scratch() / "TEMP.BAT", std::ios::binary)
+  con::testing::ScratchFolder scratch;
+  std::ofstream(scratch.path() / "TEMP.BAT", std::ios::binary)
       << "@echo off\r\n"
       << "set orun=$(touch PWNED) `touch PWNED`\r\n"
       << "set PATH=/tmp/evil\r\n"
@@ -69,14 +71,14 @@ TEST(Handoff, ABatchFileCannotRunCommandsOrSetOtherVariables) {
       << "\r\n"
       << "set COMMUNICATOR=A \r\n"
       << "set DIEM=";  // an empty value unsets, and the last line has no line end
-  const std::string left = carry_out(platform.scratch());
+  const std::string left = carry_out(scratch.path());
   EXPECT_NE(left.find("DIEH=[old]\nDIEM=[unset]\nORUN=[$(touch PWNED) `touch PWNED`]\nCOMMUNICATOR=[A ]\n"
                       "PATH=[/usr/bin:/bin]\n"),
             std::string::npos)
       << left;
   EXPECT_NE(left.find("skipped a line the adventure does not know: set PATH=/tmp/evil"), std::string::npos) << left;
   EXPECT_NE(left.find("skipped a command the adventure does not run: touch PWNED"), std::string::npos) << left;
-  EXPECT_FALSE(std::filesystem::exists(platform.scratch() / "PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "PWNED"));
 }
 
 }  // namespace

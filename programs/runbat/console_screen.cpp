@@ -1,10 +1,10 @@
 #include "runbat/console_screen.h"
 
+#include <algorithm>
+
 namespace runbat {
 
 namespace {
-
-constexpr int tab_width = 8;
 
 // The code DOS reads for a key: the editing keys have theirs, the Left arrow
 // none (an extended key).
@@ -14,7 +14,8 @@ std::uint8_t dos_code(const con::Key& key) {
     case con::Key::Kind::backspace: return 8;
     case con::Key::Kind::escape: return 27;
     case con::Key::Kind::left_arrow: return 0;
-    case con::Key::Kind::character: break;
+    case con::Key::Kind::character:
+    case con::Key::Kind::interrupt: break;
   }
   return key.code;
 }
@@ -23,33 +24,32 @@ std::uint8_t dos_code(const con::Key& key) {
 
 void ConsoleScreen::present() { platform_.terminal().present(console_.screen(), console_.cursor()); }
 
-// CR, LF, BS and TAB move the cursor; BEL is the terminal's bell; every other
-// byte is a glyph.
-void ConsoleScreen::write_byte(char c) {
-  const con::Cursor at = console_.cursor();
-  const int column = at.wrap_pending() ? con::screen_columns + 1 : at.column;
-  switch (c) {
-    case '\r': console_.move_cursor(std::nullopt, 1); return;
-    case '\n':
-      console_.end_line();
-      if (column > 1 && column <= con::screen_columns) console_.move_cursor(std::nullopt, column);
-      return;
-    case '\b':
-      if (column > 1) console_.move_cursor(std::nullopt, std::min(column, con::screen_columns + 1) - 1);
-      return;
-    case '\t': {
-      const int stop = ((column - 1) / tab_width + 1) * tab_width + 1;
-      console_.print_text(std::string(static_cast<size_t>(std::max(1, stop - column)), ' '));
-      return;
-    }
-    case '\a': console_.play_music("L8O5A"); return;  // the PC's beep, near 880 Hz
-    default: console_.print_text(std::string_view(&c, 1));
+// ---- Output ----
+
+void ConsoleScreen::write(std::string_view bytes) {
+  const con::DosOutputEffects effects = console_.write_dos_output(bytes);
+  if (effects.screen_erased) take_whole_screen();
+  if (effects.colour_set && !real_colours_) {
+    // From now on grey and black are the batch's, not the terminal's theme.
+    real_colours_ = true;
+    platform_.terminal().set_pc_defaults_as_terminal_defaults(false);
   }
 }
 
-void ConsoleScreen::write(std::string_view bytes) {
-  for (char c : bytes) write_byte(c);
+void ConsoleScreen::clear() {
+  console_.clear_screen();
+  take_whole_screen();
 }
+
+// The first clear ends writing at the terminal's cursor: from here on the
+// terminal's top-left 80x25 is the screen, cleared and drawn whole.
+void ConsoleScreen::take_whole_screen() {
+  if (whole_screen_) return;
+  whole_screen_ = true;
+  platform_.terminal().switch_display(whole_screen(), 1);
+}
+
+// ---- Keys ----
 
 KeyRead ConsoleScreen::read_key(std::optional<con::Nanoseconds> deadline) {
   present();
@@ -58,14 +58,42 @@ KeyRead ConsoleScreen::read_key(std::optional<con::Nanoseconds> deadline) {
   const std::optional<con::Key> key = deadline ? terminal.read_key_until(*deadline, timed_out) : terminal.read_key();
   if (timed_out) return KeyRead::of(KeyRead::Kind::timed_out);
   if (!key) return KeyRead::of(KeyRead::Kind::ended);
+  if (key->kind == con::Key::Kind::interrupt) return KeyRead::of(KeyRead::Kind::interrupted);
   return KeyRead::key(dos_code(*key));
 }
+
+// ---- Programs ----
 
 void ConsoleScreen::before_program() {
   present();
   platform_.terminal().suspend_for_command();
 }
 
-void ConsoleScreen::after_program() { platform_.terminal().resume_after_command(); }
+void ConsoleScreen::after_program() {
+  platform_.terminal().resume_after_command();
+  go_on_where_the_program_left_the_cursor();
+}
+
+// The program drew what the model does not hold: the terminal says where
+// its cursor is, and the runner goes on there, as DOS did. Without an answer
+// it starts a fresh line.
+void ConsoleScreen::go_on_where_the_program_left_the_cursor() {
+  con::Terminal& terminal = platform_.terminal();
+  const std::optional<con::Cursor> at = terminal.query_cursor_position();
+  if (whole_screen_) {
+    // The cells stay as the model has them; only the cursor moves.
+    if (at) {
+      console_.move_cursor(std::clamp(at->row, 1, con::screen_rows), std::clamp(at->column, 1, con::screen_columns));
+    } else {
+      console_.write_dos_output("\r\n");
+    }
+    return;
+  }
+  // At the terminal's cursor: nothing above it is the runner's any more.
+  const int column = at ? std::clamp(at->column, 1, con::screen_columns) : 0;
+  console_.start_over_at(con::Cursor{con::screen_rows, std::max(column, 1)});
+  terminal.switch_display(lines(), column);
+  if (!at) console_.write_dos_output("\r\n");
+}
 
 }  // namespace runbat

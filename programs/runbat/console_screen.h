@@ -1,6 +1,8 @@
 #pragma once
-// The DosScreen over the console: the runner's output at the terminal's
-// cursor, like a line-oriented program, and its keys from the terminal.
+// The DosScreen over the console: the runner's output by DOS's console rules
+// and ANSI.SYS, at the terminal's cursor like a line-oriented program until
+// the first clear of the screen, then on the terminal's top-left 80x25; its
+// keys, Ctrl-C among them, from the terminal.
 
 #include "console/console.h"
 #include "runbat/dos_screen.h"
@@ -9,20 +11,30 @@ namespace runbat {
 
 class ConsoleScreen final : public DosScreen {
  public:
+  // The display modes the runner's console starts in and switches to.
+  static con::DisplayMode lines() { return con::DisplayMode::inline_lines(con::ScrollRule::whole_screen); }
+  static con::DisplayMode whole_screen() {
+    return con::DisplayMode::full_screen(con::screen_rows, con::ScrollRule::whole_screen);
+  }
+
   ConsoleScreen(con::Console& console, con::Platform& platform) : console_(console), platform_(platform) {}
 
   void write(std::string_view bytes) override;
-  void clear() override { console_.clear_screen(); }
+  void clear() override;
   KeyRead read_key(std::optional<con::Nanoseconds> deadline) override;
   void before_program() override;
   void after_program() override;
+  bool interrupted() override { return platform_.terminal().take_interrupt(); }
 
  private:
   void present();
-  void write_byte(char c);
+  void take_whole_screen();
+  void go_on_where_the_program_left_the_cursor();
 
   con::Console& console_;
   con::Platform& platform_;
+  bool whole_screen_ = false;  // the first clear has been
+  bool real_colours_ = false;  // a batch has set a colour
 };
 
 }  // namespace runbat

@@ -26,7 +26,7 @@ struct DemoRun {
 
   explicit DemoRun(bool repair_works, bool duel_won) {
     machine.platform.program_log().on_start = [this, repair_works, duel_won](const con::ProgramStart& start) {
-      const auto folder = machine.platform.scratch() / start.folder;
+      const auto folder = machine.real.path() / start.folder;
       std::ofstream temp(folder / "TEMP.BAT", std::ios::binary);
       const std::string program = std::filesystem::path(start.program).filename();
       if (program == "countdown") {

@@ -22,7 +22,8 @@ struct KeyRead {
 class DosScreen {
  public:
   virtual ~DosScreen() = default;
-  // Bytes as DOS wrote them to the console (code page 437, CR, LF, BS, TAB, BEL).
+  // Bytes as DOS wrote them to the console (code page 437, CR, LF, BS, TAB,
+  // BEL, ANSI.SYS sequences).
   virtual void write(std::string_view bytes) = 0;
   virtual void clear() = 0;
   // One key; with a deadline on the monotonic clock, timed_out once it passes.
@@ -30,6 +31,9 @@ class DosScreen {
   // The terminal goes to a program and comes back after it.
   virtual void before_program() = 0;
   virtual void after_program() = 0;
+  // Whether Ctrl-C came while the runner wrote (taken by this call); a
+  // Ctrl-C during a key read comes as that read's `interrupted`.
+  virtual bool interrupted() { return false; }
 };
 
 }  // namespace runbat

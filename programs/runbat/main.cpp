@@ -128,9 +128,11 @@ int main(int argc, char** argv) {
   };
 
   try {
-    const auto mode = con::DisplayMode::inline_lines();
+    // At the terminal's cursor until the first clear; Ctrl-C asks whether to
+    // terminate the batch job instead of ending runbat.
+    const auto mode = runbat::ConsoleScreen::lines();
     const con::StartFacts facts = con::learn_at_start();
-    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
+    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), true);
     con::Console console(platform, mode);
     runbat::ConsoleScreen screen(console, platform);
     runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};

@@ -20,7 +20,7 @@ std::string TranscriptScreen::text() const {
 }
 
 BatchMachine::BatchMachine(const std::filesystem::path& fixtures) {
-  std::filesystem::copy(fixtures, platform.scratch(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(fixtures, real.path(), std::filesystem::copy_options::recursive);
   settings.environment = {{"PATH", "C:\\BIN"}};
   settings.runner_path = "/opt/runbat";
   settings.find_episode = [](const std::string& episode) -> std::optional<std::string> {
@@ -77,6 +77,9 @@ std::vector<BatchCase> batch_cases() {
       {"CHOICES", {}, choice_keys, 255, {}},
       {"HOSTILE", {}, {}, 0, {{"EVIL.TXT", std::nullopt}, {"A.TXT", "first"}}, {{"EVIL", "x > EVIL.TXT | del *.*"}}},
       {"PROGRAMS", {}, {}, 3, {}},
+      {"MESSAGES", {}, {}, 0,
+       {{"A.TXT", "first"}, {"B.TXT", "second"}, {"SUB", std::nullopt}, {"SAVES", std::nullopt}}},
+      {"CALLS", {"one", "two"}, {}, 0, {}},
   };
 }
 
@@ -95,7 +98,7 @@ TEST_P(BatchTable, LeavesItsScreenFilesAndErrorlevel) {
   for (const auto& [name, bytes] : c.files) {
     EXPECT_EQ(m.platform.file_bytes(name), bytes) << name;
     if (!bytes) {
-      EXPECT_FALSE(std::filesystem::exists(m.platform.scratch() / name)) << name;
+      EXPECT_FALSE(std::filesystem::exists(m.real.path() / name)) << name;
     }
   }
 }
@@ -132,10 +135,10 @@ TEST(Programs, AnEpisodeThatIsNotInstalledIsABadCommandNamingIt) {
 TEST(Programs, TheHandOffIsReadBackThroughCallAndTestedWithIf) {
   BatchMachine m(fixtures);
   m.platform.program_log().on_start = [&](const con::ProgramStart& start) {
-    std::ofstream(m.platform.scratch() / start.folder / "TEMP.BAT", std::ios::binary) << "set ORUN=F1 \r\n";
+    std::ofstream(m.real.path() / start.folder / "TEMP.BAT", std::ios::binary) << "set ORUN=F1 \r\n";
     return con::ProgramEnd::exited_with(0);
   };
-  std::ofstream(m.platform.scratch() / "DUEL.BAT", std::ios::binary)
+  std::ofstream(m.real.path() / "DUEL.BAT", std::ios::binary)
       << "@echo off\r\nshootout\r\ncall TEMP.BAT\r\nif %ORUN%==F1 goto won\r\necho lost\r\n:won\r\necho won\r\n";
   m.run("DUEL");
   EXPECT_EQ(m.screen.text(), "won\n");
@@ -144,7 +147,7 @@ TEST(Programs, TheHandOffIsReadBackThroughCallAndTestedWithIf) {
 TEST(Programs, CtrlCInAProgramAsksToTerminateTheBatchJob) {
   BatchMachine m(fixtures);
   m.platform.program_log().result = con::ProgramEnd::signalled_by(SIGINT);
-  std::ofstream(m.platform.scratch() / "TWO.BAT", std::ios::binary) << "@shootout\r\n@echo next\r\n@shootout\r\n@echo never\r\n";
+  std::ofstream(m.real.path() / "TWO.BAT", std::ios::binary) << "@shootout\r\n@echo next\r\n@shootout\r\n@echo never\r\n";
   m.screen.type("nY");
   const RunEnd end = m.run("TWO");
   EXPECT_EQ(m.screen.text(), "Terminate batch job (Y/N)?n\nnext\nTerminate batch job (Y/N)?Y\n");
@@ -154,7 +157,7 @@ TEST(Programs, CtrlCInAProgramAsksToTerminateTheBatchJob) {
 
 TEST(Programs, CtrlCAtAKeyReadAsksAndNGoesOnWithTheNextLine) {
   BatchMachine m(fixtures);
-  std::ofstream(m.platform.scratch() / "P.BAT", std::ios::binary) << "@pause\r\n@echo next\r\n";
+  std::ofstream(m.real.path() / "P.BAT", std::ios::binary) << "@pause\r\n@echo next\r\n";
   m.screen.keys.push_back(KeyRead::of(KeyRead::Kind::interrupted));
   m.screen.type("N");
   const RunEnd end = m.run("P");
@@ -164,29 +167,38 @@ TEST(Programs, CtrlCAtAKeyReadAsksAndNGoesOnWithTheNextLine) {
 
 TEST(Programs, TheEndOfTheInputAtPauseEndsTheRunnerWithStatusOne) {
   BatchMachine m(fixtures);
-  std::ofstream(m.platform.scratch() / "P.BAT", std::ios::binary) << "@pause\r\n@echo never\r\n";
+  std::ofstream(m.real.path() / "P.BAT", std::ios::binary) << "@pause\r\n@echo never\r\n";
   EXPECT_EQ(m.run("P").status, 1);
   EXPECT_EQ(m.screen.text(), "Press any key to continue . . .");
 }
 
 TEST(Programs, ACommandLineRunsQuitBatWithItsArguments) {
   BatchMachine m(fixtures);
-  std::ofstream(m.platform.scratch() / "QUIT.BAT", std::ios::binary) << "@echo off\r\necho Quit: %1\r\n";
+  std::ofstream(m.real.path() / "QUIT.BAT", std::ios::binary) << "@echo off\r\necho Quit: %1\r\n";
   m.run_line("quit timeover");
   EXPECT_EQ(m.screen.text(), "Quit: timeover\n");
 }
 
+TEST(Programs, TheRunnersOwnArgumentsAreDataOneWordEach) {
+  BatchMachine m(fixtures);
+  std::ofstream(m.real.path() / "SHOW.BAT", std::ios::binary) << "@echo [%1] [%2]\r\n";
+  m.run("SHOW", {"x > EVIL.TXT", "a|del *.*"});
+  EXPECT_EQ(m.screen.text(), "[x > EVIL.TXT] [a|del *.*]\n");
+  EXPECT_FALSE(std::filesystem::exists(m.real.path() / "EVIL.TXT"));
+  EXPECT_EQ(m.platform.file_bytes("A.TXT"), "first");
+}
+
 TEST(Programs, ExitEndsTheRunnerFromInsideACall) {
   BatchMachine m(fixtures);
-  std::ofstream(m.platform.scratch() / "OUTER.BAT", std::ios::binary) << "@call INNER\r\n@echo never\r\n";
-  std::ofstream(m.platform.scratch() / "INNER.BAT", std::ios::binary) << "@exit\r\n";
+  std::ofstream(m.real.path() / "OUTER.BAT", std::ios::binary) << "@call INNER\r\n@echo never\r\n";
+  std::ofstream(m.real.path() / "INNER.BAT", std::ios::binary) << "@exit\r\n";
   EXPECT_EQ(m.run("OUTER").status, 0);
   EXPECT_EQ(m.screen.text(), "");
 }
 
 TEST(Programs, RecursiveCallsStopAtTheirLimitInsteadOfGrowingForEver) {
   BatchMachine m(fixtures);
-  std::ofstream(m.platform.scratch() / "SELF.BAT", std::ios::binary) << "@call self\r\n";
+  std::ofstream(m.real.path() / "SELF.BAT", std::ios::binary) << "@call self\r\n";
   EXPECT_EQ(m.run("SELF").status, 0);
   EXPECT_EQ(m.screen.text(), "Insufficient memory\n");
 }
@@ -244,8 +256,8 @@ TEST(DosNames, WildcardsMatchAndMapAsDosDid) {
 
 TEST(DosNames, NamesResolveWhateverTheirCaseInsideDriveC) {
   con::testing::TestPlatform platform;
-  std::filesystem::create_directory(platform.scratch() / "Saves");
-  std::ofstream(platform.scratch() / "Saves" / "game.sav") << "x";
+  platform.put_folder("Saves");
+  platform.put_file("Saves/game.sav", "x");
   DosNames names(platform.folders());
   const auto found = names.resolve("C:\\SAVES\\GAME.SAV");
   ASSERT_TRUE(found && found->exists);

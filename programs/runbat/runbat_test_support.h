@@ -1,12 +1,13 @@
 #pragma once
 // What the batch runner's tests share: a screen that keeps a transcript and
-// takes scripted keys, and a machine over the test platform in a scratch
-// copy of the fixture folder.
+// takes scripted keys, and a machine over the test platform with its real
+// file and folder calls in a scratch copy of the fixture folder.
 
 #include <deque>
 #include <filesystem>
 #include <string>
 
+#include "console/test_support/real_folder.h"
 #include "console/testing/test_platform.h"
 #include "runbat/dos_screen.h"
 #include "runbat/interpreter.h"
@@ -45,6 +46,7 @@ struct BatchMachine {
   RunEnd run_line(const std::string& line);
 
   con::testing::TestPlatform platform;
+  con::testing::RealFolder real{platform};
   TranscriptScreen screen;
   Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
   Settings settings;

@@ -14,7 +14,6 @@
 
 #include "console/console.h"
 #include "console/input.h"
-#include "console/posix/command_interpreter.h"
 #include "console/testing/test_platform.h"
 #include "shootout/duel.h"
 
@@ -98,8 +97,8 @@ class DuelFixture : public ::testing::Test {
     };
   }
 
-  // Hand-off commands then really write TEMP.BAT in the scratch folder.
-  void use_real_interpreter() { platform.commands().delegate = &interpreter; }
+  // Hand-off commands then write TEMP.BAT, as the interpreter would.
+  void carry_out_echoes() { platform.commands().delegate = &interpreter; }
 
   // Runs one step of the duel.
   Step step(Step s) { return run_step(console, duel, s); }
@@ -156,7 +155,7 @@ class DuelFixture : public ::testing::Test {
 
   con::testing::TestPlatform platform;
   con::Console console{platform, con::DisplayMode::full_screen(24)};
-  con::PosixCommandInterpreter interpreter{platform.files(), con::Environment(), platform.scratch()};
+  con::testing::EchoingInterpreter interpreter{platform.files()};
   Duel duel;
   std::vector<Pause> pauses;
 };

@@ -1,6 +1,5 @@
 // The duel's screen, shot rules, end check and the user's turn, step by step
 // from chosen states.
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -587,7 +586,7 @@ TEST_F(DuelTest, HiddenInputsEndTheDuelAtOnceOverTheScreen) {
       {"47", "ORUN IS STUNNED!", "echo set ORUN=F1 > TEMP.BAT", "set ORUN=F1 \r\n"},
       {"58", "PELM IS DEAD!", "echo set ORUN=WINS > TEMP.BAT", "set ORUN=WINS \r\n"},
   };
-  use_real_interpreter();
+  carry_out_echoes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     console.clear_screen();
@@ -596,7 +595,7 @@ TEST_F(DuelTest, HiddenInputsEndTheDuelAtOnceOverTheScreen) {
     duel = Duel{};
     duel.player_action_points = 0;  // any menu, even with nothing left to spend
     duel.player_ducked = 1;
-    std::ofstream(platform.scratch() / "TEMP.BAT", std::ios::binary) << "set ORUN=LEFT FROM BEFORE\r\n";
+    platform.put_file("TEMP.BAT", "set ORUN=LEFT FROM BEFORE\r\n");
     type_line(c.input);
     EXPECT_THROW(step(Step::player_cycle), ProgramEnded);
     expect_text(21, 1, c.message, 3);

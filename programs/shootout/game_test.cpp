@@ -76,7 +76,7 @@ TEST_F(GameTest, ScriptedGameToTheEnd) {
   platform.keys().on_present = [&](const con::ScreenModel& model, con::Cursor cursor) {
     if (cursor == con::Cursor{19, 3}) prompts.push_back(model);
   };
-  use_real_interpreter();
+  carry_out_echoes();
   start_up(console, duel);
   EXPECT_THROW(run_duel(console, duel, Step::start_player_turn), ProgramEnded);
 

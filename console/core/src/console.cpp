@@ -9,14 +9,13 @@ namespace con {
 
 namespace {
 
-constexpr int last_wrapping_row = window_rows - 1;  // rows 1-23 wrap onto the next row
 constexpr int zone_width = 14;
 constexpr int last_zone_limit = 67;  // a zone jump reaching this column ends the line
 
 // A line-oriented program writes at the terminal's cursor, which counts as the
-// bottom row of the window; a full-screen one starts at the top.
+// bottom row of what scrolls; a full-screen one starts at the top.
 Cursor start_cursor(DisplayMode mode) {
-  return mode.kind == DisplayMode::Kind::inline_lines ? Cursor{window_rows, 1} : Cursor{1, 1};
+  return mode.kind == DisplayMode::Kind::inline_lines ? Cursor{mode.bottom_row(), 1} : Cursor{1, 1};
 }
 
 bool in_range(int value, int low, int high) { return value >= low && value <= high; }
@@ -36,16 +35,19 @@ void Console::present() { platform_.terminal().present(model_, cursor_); }
 
 // ---- Writing characters ------------------------------------------------------------
 
+// Rows above the bottom one wrap onto the next row; the bottom one scrolls.
+int Console::last_wrapping_row() const { return mode_.bottom_row() - 1; }
+
 void Console::scroll_onto_bottom_row() {
-  model_.scroll_window(attribute_);
-  cursor_ = Cursor{window_rows, 1};
+  model_.scroll_up(mode_.bottom_row(), attribute_);
+  cursor_ = Cursor{mode_.bottom_row(), 1};
 }
 
 void Console::write_char(std::uint8_t ch, bool last_of_write) {
   if (cursor_.wrap_pending()) scroll_onto_bottom_row();
   model_.at(cursor_.row, cursor_.column) = Cell{ch, attribute_};
   if (++cursor_.column <= screen_columns) return;
-  if (cursor_.row <= last_wrapping_row) {
+  if (cursor_.row <= last_wrapping_row()) {
     cursor_ = Cursor{cursor_.row + 1, 1};
   } else if (last_of_write) {
     cursor_.column = 0;  // wrap_pending: the scroll waits for what comes next
@@ -64,7 +66,7 @@ void Console::write(std::string_view chars) {
 
 void Console::end_line() {
   if (cursor_.wrap_pending()) scroll_onto_bottom_row();
-  if (cursor_.row <= last_wrapping_row) {
+  if (cursor_.row <= last_wrapping_row()) {
     cursor_ = Cursor{cursor_.row + 1, 1};
   } else {
     scroll_onto_bottom_row();
@@ -94,6 +96,21 @@ void Console::next_print_zone() {
     return;
   }
   write(std::string(static_cast<size_t>(s), ' '));
+}
+
+// ---- DOS's console output ------------------------------------------------------------
+
+DosOutputEffects Console::write_dos_output(std::string_view bytes) {
+  const TextScreen screen{model_, cursor_, attribute_, mode_.bottom_row()};
+  return ansi_.write(bytes, screen, [this] {
+    present();
+    beep();
+  });
+}
+
+void Console::start_over_at(Cursor cursor) {
+  model_.fill(Cell{});
+  cursor_ = cursor;
 }
 
 // ---- Screen state --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/ascii.h"
+#include "console/dos_command.h"
 #include "console/fatal.h"
 
 namespace con {
@@ -204,5 +205,31 @@ std::uint32_t note_divisor(int note, int octave) {
 }
 
 MusicParse parse_music(std::string_view music, MusicState state) { return MusicReader(music, state).read(); }
+
+// ---- Echo to a file -------------------------------------------------------------
+
+// What goes wrong here is the interpreter's own affair: it says so and the
+// program carries on; the outcome tells a read-back whether the file is its own.
+CommandResult echo_to_file(FileSystem& files, const std::string& name, const std::string& bytes) {
+  const CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
+  const CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
+  int error = 0;
+  std::unique_ptr<OutputFile> file = files.open_output(name, error);
+  if (!file) {
+    if (error == error::disk_full) files.empty_existing(name);
+    return not_created;
+  }
+  if (file->write(bytes) != bytes.size()) {
+    file.reset();
+    files.empty_existing(name);
+    return not_whole;
+  }
+  const int committed = file->commit();
+  if (committed == 0) return CommandResult{0, EchoOutcome::written, {}};
+  file.reset();
+  if (committed != error::disk_full) return not_created;
+  files.empty_existing(name);
+  return not_whole;
+}
 
 }  // namespace con

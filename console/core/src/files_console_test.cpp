@@ -1,13 +1,11 @@
-// The Console's command line, files and their error numbers, over real files
-// in a scratch folder.
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
+// The Console's command line, files and their error numbers, over files in
+// memory (console/posix/src/console_files_test.cpp meets the real refusals).
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "console/ascii.h"
 #include "console/console.h"
 #include "console/testing/test_platform.h"
 
@@ -16,11 +14,7 @@ namespace {
 
 using testing::TestPlatform;
 using testing::fatal_number;
-using testing::fatal_number_in_child;
-
-void put_file(const TestPlatform& platform, const std::string& name, const std::string& bytes) {
-  std::ofstream(platform.scratch() / name, std::ios::binary) << bytes;
-}
+using Names = std::set<std::string>;
 
 // ---- Command line -------------------------------------------------------------
 
@@ -71,7 +65,7 @@ TEST(ReadFileNumber, TakesFieldsByTheirSeparators) {
   for (const Case& c : cases) {
     TestPlatform platform;
     Console console(platform, DisplayMode::inline_lines());
-    put_file(platform, "IN.TXT", c.bytes);
+    platform.put_file("IN.TXT", c.bytes);
     console.open_input_file(1, "in.txt");
     for (double expected : c.numbers) EXPECT_EQ(console.read_file_number(1), expected) << c.bytes;
     EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::input_past_end) << c.bytes;
@@ -82,7 +76,7 @@ TEST(ReadFileNumber, EmptyOrBlankFileIsPastTheEnd) {
   for (const char* bytes : {"", "   ", "\x1a"}) {
     TestPlatform platform;
     Console console(platform, DisplayMode::inline_lines());
-    put_file(platform, "TEMP.SET", bytes);
+    platform.put_file("TEMP.SET", bytes);
     console.open_input_file(1, "temp.set");
     EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::input_past_end) << bytes;
   }
@@ -93,8 +87,8 @@ TEST(ReadFileNumber, EmptyOrBlankFileIsPastTheEnd) {
 TEST(FileErrors, EachMisuseHasItsNumber) {
   TestPlatform platform;
   Console console(platform, DisplayMode::inline_lines());
-  put_file(platform, "IN.TXT", "1\r\n");
-  put_file(platform, "PLAIN", "x");
+  platform.put_file("IN.TXT", "1\r\n");
+  platform.put_file("PLAIN", "x");
 
   EXPECT_EQ(fatal_number([&] { console.read_file_number(1); }), error::bad_file_number);
   EXPECT_EQ(fatal_number([&] { console.write_file_text(1, "x"); }), error::bad_file_number);
@@ -104,7 +98,7 @@ TEST(FileErrors, EachMisuseHasItsNumber) {
   EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "nodir/out.txt"); }), error::path_not_found);
   EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "plain/in.txt"); }), error::path_not_found);
   // A folder is no file to read or write: access denied, not an empty file.
-  std::filesystem::create_directory(platform.scratch() / "FOLDER");
+  platform.put_folder("FOLDER");
   EXPECT_EQ(fatal_number([&] { console.open_input_file(1, "folder"); }), error::path_file_access);
   EXPECT_EQ(fatal_number([&] { console.open_output_file(1, "folder"); }), error::path_file_access);
   for (const char* name : {"", "*.txt", "in.tx?"}) {
@@ -129,7 +123,7 @@ TEST(FileErrors, EachMisuseHasItsNumber) {
 TEST(WriteFile, WritesExactlyTheBytesAndReplacesTheOldFileOnClose) {
   TestPlatform platform;
   Console console(platform, DisplayMode::inline_lines());
-  put_file(platform, "TEMP.BAT", "old content that is longer\r\n");
+  platform.put_file("TEMP.BAT", "old content that is longer\r\n");
   console.open_output_file(1, "temp.bat");
   console.write_file_text(1, "@echo off");
   console.end_file_line(1);
@@ -138,71 +132,54 @@ TEST(WriteFile, WritesExactlyTheBytesAndReplacesTheOldFileOnClose) {
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old content that is longer\r\n");  // until closed
   console.close_all_files();
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "@echo off\r\nset X= 5");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+  EXPECT_EQ(platform.names(), Names{"TEMP.BAT"});
 }
 
 TEST(WriteFile, DestroyingTheConsoleWithAFileOpenLeavesTheOldFile) {
   TestPlatform platform;
-  put_file(platform, "TEMP.BAT", "old");
+  platform.put_file("TEMP.BAT", "old");
   {
     Console console(platform, DisplayMode::inline_lines());
     console.open_output_file(1, "temp.bat");
     console.write_file_text(1, "new");
   }
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+  EXPECT_EQ(platform.names(), Names{"TEMP.BAT"});
 }
 
-TEST(WriteFile, ReadOnlyFileIsRefusedAndKept) {
-  // Once as whoever runs the tests (root in CI), once as an unprivileged user.
-  for (bool unprivileged : {false, true}) {
+TEST(WriteFile, AReadOnlyFileOrFolderRefusesTheFileAndKeepsWhatIsThere) {
+  struct Case {
+    const char* read_only;  // "" is the folder itself
+    const char* name;
+    std::optional<std::string> left;
+  };
+  const Case cases[] = {{"TEMP.BAT", "temp.bat", "old"}, {"", "new.txt", std::nullopt}};
+  for (const Case& c : cases) {
     TestPlatform platform;
-    std::filesystem::permissions(platform.scratch(), std::filesystem::perms::all);
-    put_file(platform, "TEMP.BAT", "old");
-    ::chmod((platform.scratch() / "TEMP.BAT").c_str(), 0444);
-    const int number = fatal_number_in_child(
-        [&] {
-          Console console(platform, DisplayMode::inline_lines());
-          console.open_output_file(1, "temp.bat");
-        },
-        {unprivileged, std::nullopt});
-    EXPECT_EQ(number, error::path_file_access) << unprivileged;
-    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+    platform.put_file("TEMP.BAT", "old");
+    platform.disk().make_read_only(c.read_only);
+    Console console(platform, DisplayMode::inline_lines());
+    EXPECT_EQ(fatal_number([&] { console.open_output_file(1, c.name); }), error::path_file_access) << c.name;
+    EXPECT_EQ(platform.file_bytes(ascii_upper(c.name)), c.left) << c.name;
+    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old") << c.name;
+    EXPECT_EQ(platform.names(), Names{"TEMP.BAT"}) << c.name;
   }
-}
-
-TEST(WriteFile, FolderWithoutWriteAccessRefusesTheNewFile) {
-  TestPlatform platform;
-  std::filesystem::permissions(platform.scratch(), std::filesystem::perms::all);
-  put_file(platform, "IN.TXT", "1");
-  ::chmod(platform.scratch().c_str(), 0555);
-  const int number = fatal_number_in_child(
-      [&] {
-        Console console(platform, DisplayMode::inline_lines());
-        console.open_output_file(1, "new.txt");
-      },
-      {true, std::nullopt});
-  ::chmod(platform.scratch().c_str(), 0755);
-  EXPECT_EQ(number, error::path_file_access);
-  EXPECT_FALSE(platform.file_bytes("NEW.TXT").has_value());
 }
 
 TEST(WriteFile, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
   TestPlatform platform;
-  put_file(platform, "TEMP.BAT", "old");
-  const int number = fatal_number_in_child(
-      [&] {
-        Console console(platform, DisplayMode::inline_lines());
-        console.open_output_file(1, "temp.bat");
-        console.write_file_text(1, "@echo off");  // 9 bytes fit
-        console.end_file_line(1);                 // the 11th does not
-        console.close_all_files();
-      },
-      {false, 10});
+  platform.put_file("TEMP.BAT", "old");
+  platform.disk().fill_after(10);
+  Console console(platform, DisplayMode::inline_lines());
+  const int number = fatal_number([&] {
+    console.open_output_file(1, "temp.bat");
+    console.write_file_text(1, "@echo off");  // 9 bytes fit
+    console.end_file_line(1);                 // the 11th does not
+    console.close_all_files();
+  });
   EXPECT_EQ(number, error::disk_full);
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform.scratch()), {}), 1);
+  EXPECT_EQ(platform.names(), Names{"TEMP.BAT"});
 }
 
 // ---- Environment read-back --------------------------------------------------------------
@@ -220,7 +197,7 @@ TEST(ReadBack, EchoesTheVariableIntoTempSetAndReadsItsLeadingNumber) {
   };
   for (const Case& c : cases) {
     TestPlatform platform;  // the recorded command writes nothing; the test plays the interpreter
-    if (c.temp_set) put_file(platform, "TEMP.SET", *c.temp_set);
+    if (c.temp_set) platform.put_file("TEMP.SET", *c.temp_set);
     Console console(platform, DisplayMode::inline_lines());
     int value = 0;
     const int error = fatal_number([&] { value = console.read_back_variable("DIEM"); });
@@ -237,7 +214,7 @@ TEST(ReadBack, AFailedEchoIsNeverReadFromAnEarlierTempSet) {
                                                {EchoOutcome::not_written_whole, error::input_past_end}};
   for (const auto& [outcome, number] : cases) {
     TestPlatform platform;
-    put_file(platform, "TEMP.SET", "7 \r\n");  // another variable's, or another user's
+    platform.put_file("TEMP.SET", "7 \r\n");  // another variable's, or another user's
     platform.commands().result.echo = outcome;
     Console console(platform, DisplayMode::inline_lines());
     EXPECT_EQ(fatal_number([&] { console.read_back_variable("DIEH"); }), number);
@@ -246,7 +223,7 @@ TEST(ReadBack, AFailedEchoIsNeverReadFromAnEarlierTempSet) {
 
 TEST(ReadBack, ClosesTheFileAndLeavesTempSetBehind) {
   TestPlatform platform;
-  put_file(platform, "TEMP.SET", "7 \r\n");
+  platform.put_file("TEMP.SET", "7 \r\n");
   Console console(platform, DisplayMode::inline_lines());
   EXPECT_EQ(console.read_back_variable("SND"), 7);
   EXPECT_EQ(console.read_back_variable("DIEH"), 7);  // file number 1 was free again

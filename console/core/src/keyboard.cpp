@@ -48,6 +48,7 @@ std::string Console::read_typed_line() {
 bool Console::edit_typed_line(std::string& typed, Key key) {
   switch (key.kind) {
     case Key::Kind::enter:
+    case Key::Kind::interrupt:  // only a terminal the episodes never use records Ctrl-C
       return false;
     case Key::Kind::backspace:
     case Key::Kind::left_arrow:

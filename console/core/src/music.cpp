@@ -51,40 +51,8 @@ void wait_until_heard(TickClock& clock, ToneOutput& tones, Nanoseconds deadline,
 void Console::play_music(std::string_view music, Place place) {
   const MusicParse parsed = parse_music(music, music_);
   music_ = parsed.state;
-  MusicQueue& q = *queue_;
-  TickClock& clock = platform_.clock();
-
-  for (const Note& note : parsed.notes) {
-    // Queuing waits for room while 32 notes are waiting to sound.
-    for (;;) {
-      const Nanoseconds now = clock.now();
-      while (!q.waiting.empty() && q.origin + play_tick_start(q.waiting.front()) <= now) q.waiting.pop_front();
-      if (q.waiting.size() < queue_capacity) break;
-      present();
-      clock.sleep_until(q.origin + play_tick_start(q.waiting.front()));
-    }
-
-    const Nanoseconds now = clock.now();
-    std::int64_t start = q.end;
-    if (!q.running || now >= q.origin + play_tick_start(q.end + run_on_ticks)) {
-      // A stopped play clock starts at the next system clock tick.
-      q.running = true;
-      q.origin = tick_start(tick_index(now) + 1);
-      start = 0;
-    } else if (now > q.origin + play_tick_start(q.end)) {
-      // The queue ran empty but the clock still runs: the note starts at its next tick.
-      start = play_tick_index(now - q.origin) + 1;
-    }
-
-    const Nanoseconds at = q.origin + play_tick_start(start);
-    platform_.tones().play(Tone{note.divisor, note.tone}, at);
-    if (note.gap.count() > 0) {
-      platform_.tones().play(Tone{0, note.gap}, q.origin + play_tick_start(start + note.tone.count()));
-    }
-    q.waiting.push_back(start);
-    q.tone_end = start + note.tone.count();
-    q.end = q.tone_end + note.gap.count();
-  }
+  for (const Note& note : parsed.notes) queue_note(note);
+  const MusicQueue& q = *queue_;
 
   if (parsed.error != 0) {
     // The notes before the fault still sound before the report.
@@ -96,8 +64,54 @@ void Console::play_music(std::string_view music, Place place) {
     // short it is; `waiting` still holds its start unless it has begun already.
     std::int64_t until = q.tone_end - foreground_slack_ticks;
     if (!q.waiting.empty()) until = std::max(until, q.waiting.back());
-    wait_until_heard(clock, platform_.tones(), q.origin + play_tick_start(until), [this] { present(); });
+    wait_until_heard(platform_.clock(), platform_.tones(), q.origin + play_tick_start(until), [this] { present(); });
   }
+}
+
+// Queues one note on the play clock, waiting for room while 32 notes are
+// waiting to sound.
+void Console::queue_note(const Note& note) {
+  MusicQueue& q = *queue_;
+  TickClock& clock = platform_.clock();
+  for (;;) {
+    const Nanoseconds now = clock.now();
+    while (!q.waiting.empty() && q.origin + play_tick_start(q.waiting.front()) <= now) q.waiting.pop_front();
+    if (q.waiting.size() < queue_capacity) break;
+    present();
+    clock.sleep_until(q.origin + play_tick_start(q.waiting.front()));
+  }
+
+  const Nanoseconds now = clock.now();
+  std::int64_t start = q.end;
+  if (!q.running || now >= q.origin + play_tick_start(q.end + run_on_ticks)) {
+    // A stopped play clock starts at the next system clock tick.
+    q.running = true;
+    q.origin = tick_start(tick_index(now) + 1);
+    start = 0;
+  } else if (now > q.origin + play_tick_start(q.end)) {
+    // The queue ran empty but the clock still runs: the note starts at its next tick.
+    start = play_tick_index(now - q.origin) + 1;
+  }
+
+  const Nanoseconds at = q.origin + play_tick_start(start);
+  platform_.tones().play(Tone{note.divisor, note.tone}, at);
+  if (note.gap.count() > 0) {
+    platform_.tones().play(Tone{0, note.gap}, q.origin + play_tick_start(start + note.tone.count()));
+  }
+  q.waiting.push_back(start);
+  q.tone_end = start + note.tone.count();
+  q.end = q.tone_end + note.gap.count();
+}
+
+// The PC's beep for BEL: 896 Hz for 31/64 of a second, and DOS's output
+// waits for it, as the BIOS did.
+void Console::beep() {
+  constexpr std::uint32_t beep_divisor = 1331;
+  constexpr PlayTicks beep_length = std::chrono::duration_cast<PlayTicks>(std::chrono::milliseconds(484));
+  queue_note(Note{beep_divisor, beep_length, PlayTicks(0)});
+  const MusicQueue& q = *queue_;
+  wait_until_heard(platform_.clock(), platform_.tones(), q.origin + play_tick_start(q.tone_end),
+                   [this] { present(); });
 }
 
 // ---- Waits ------------------------------------------------------------------------

@@ -12,9 +12,10 @@ void ScreenModel::fill(Cell cell) {
   for (auto& row : cells_) row.fill(cell);
 }
 
-void ScreenModel::scroll_window(std::uint8_t attr) {
-  for (size_t r = 1; r < window_rows; ++r) cells_[r - 1] = cells_[r];
-  cells_[window_rows - 1].fill(Cell{' ', attr});
+void ScreenModel::scroll_up(int last_row, std::uint8_t attr) {
+  const auto last = static_cast<size_t>(last_row);
+  for (size_t r = 1; r < last; ++r) cells_[r - 1] = cells_[r];
+  cells_[last - 1].fill(Cell{' ', attr});
   ++scroll_count_;
 }
 

@@ -42,7 +42,9 @@ class AlsaLibrary {
  public:
   // Null when the library or one of its calls is missing.
   static std::unique_ptr<AlsaLibrary> load(const std::string& name) {
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: the plugins ALSA loads in turn (a sound server's among
+    // them) may keep state or threads that outlive the device.
+    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) return nullptr;
     std::unique_ptr<AlsaLibrary> library(new AlsaLibrary(handle));
     return library->find_calls() ? std::move(library) : nullptr;

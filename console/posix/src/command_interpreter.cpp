@@ -1,5 +1,6 @@
 #include "console/posix/command_interpreter.h"
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "console/fatal.h"
 #include "console/files.h"
 #include "error_numbers.h"
+#include "signals.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
@@ -82,12 +84,16 @@ std::optional<std::filesystem::path> batch_runner_in(const Environment& environm
 }
 
 // The child starts with the signals the program handles back at their
-// defaults and none blocked, as a freshly started command expects.
+// defaults and none blocked, as a freshly started command expects. It runs
+// as a job of its own, as under a shell: in a process group of its own that
+// has the terminal's foreground (`foreground_tty`, when the program has it)
+// while it runs.
 class SpawnSettings {
  public:
-  explicit SpawnSettings(const std::filesystem::path& folder) {
+  SpawnSettings(const std::filesystem::path& folder, int foreground_tty) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+    if (foreground_tty >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions_, foreground_tty);
     posix_spawnattr_init(&attributes_);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -99,7 +105,8 @@ class SpawnSettings {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes_, &none);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   }
   ~SpawnSettings() {
     posix_spawnattr_destroy(&attributes_);
@@ -116,6 +123,53 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
+// ---- Waiting for the command ----
+
+// The terminal among the standard descriptors whose foreground the program
+// has, -1 if none: the command gets that foreground while it runs.
+int foreground_terminal() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (isatty(fd) && tcgetpgrp(fd) == getpgrp()) return fd;
+  }
+  return -1;
+}
+
+// Hands the terminal's foreground to a process group. The program does so
+// from the background too (taking it back), which SIGTTOU would otherwise stop.
+void give_foreground(int tty, pid_t group) {
+  if (tty < 0) return;
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(tty, group);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Waits for the command's job to end. A stop of it (Ctrl-Z reaches the job
+// alone) stops the program too, so the shell above sees the whole job stop;
+// continued, the program gives the job the terminal again if it has it, and
+// the job goes on. SIGTERM and SIGHUP are passed on to the whole job
+// meanwhile (the program ends by them once the command has).
+void wait_for_job(pid_t child, int tty) {
+  const signals::ChildForwarding forwarding(child);
+  for (;;) {
+    // Waited for without reaping, so the group stays the job's as long as a
+    // signal may be passed on to it.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WSTOPPED | WNOWAIT) != 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (info.si_code != CLD_STOPPED && info.si_code != CLD_TRAPPED) return;
+    ::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED);  // this stop is seen
+    give_foreground(tty, getpgrp());
+    raise(SIGSTOP);
+    if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) give_foreground(tty, child);
+    kill(-child, SIGCONT);
+  }
+}
+
 }  // namespace
 
 PosixCommandInterpreter::PosixCommandInterpreter(FileSystem& files, Environment environment,
@@ -129,7 +183,7 @@ PosixCommandInterpreter::PosixCommandInterpreter(FileSystem& files, Environment 
 CommandResult PosixCommandInterpreter::run(std::string_view command_line) {
   const DosCommand command =
       translate_dos_command(command_line, [this](std::string_view name) { return environment_.find(name); });
-  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(echo->file_name, echo->bytes);
+  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(files_, echo->file_name, echo->bytes);
   if (const auto* refused = std::get_if<RefusedCommand>(&command)) {
     return CommandResult{0, EchoOutcome::not_created, refused->message};
   }
@@ -147,54 +201,25 @@ CommandResult PosixCommandInterpreter::run(std::string_view command_line) {
   return CommandResult{run_shell(shell_, arguments), EchoOutcome::not_an_echo, {}};
 }
 
-// What goes wrong inside the interpreter is its own affair: it says so and the
-// program carries on; the outcome tells a read-back whether the file is its own.
-// A hand-off the disk could not take leaves its file empty, never an earlier
-// result.
-CommandResult PosixCommandInterpreter::echo_to_file(const std::string& name, const std::string& bytes) {
-  const CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
-  const CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
-  int error = 0;
-  std::unique_ptr<OutputFile> file = files_.open_output(name, error);
-  if (!file) {
-    if (error == error::disk_full) files_.empty_existing(name);
-    return not_created;
-  }
-  if (file->write(bytes) != bytes.size()) {
-    file.reset();
-    files_.empty_existing(name);
-    return not_whole;
-  }
-  const int committed = file->commit();
-  if (committed == 0) return CommandResult{0, EchoOutcome::written, {}};
-  file.reset();
-  if (committed != error::disk_full) return not_created;
-  files_.empty_existing(name);
-  return not_whole;
-}
-
 int PosixCommandInterpreter::run_shell(const std::filesystem::path& program,
                                        const std::vector<std::string>& arguments) {
   std::vector<std::string> argument_copy = arguments;
   std::vector<std::string> entries = environment_.entries();
   const std::vector<char*> argv = c_strings(argument_copy);
   const std::vector<char*> envp = c_strings(entries);
-  const SpawnSettings settings(working_folder_);
+  const int tty = foreground_terminal();
+  const SpawnSettings settings(working_folder_, tty);
   pid_t child = 0;
   const int err =
       posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
   if (err != 0) return refusal_number(err, program);
-  // The command's own exit status is no concern of the program's. A command
-  // stopped by Ctrl-Z stops the program with it, so the shell above sees the
-  // whole job stop; continued, the command goes on.
+  // The command's own exit status is no concern of the program's.
+  wait_for_job(child, tty);
+  give_foreground(tty, getpgrp());
   int status = 0;
-  for (;;) {
-    const pid_t r = ::waitpid(child, &status, WUNTRACED);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || !WIFSTOPPED(status)) return 0;
-    raise(SIGSTOP);
-    kill(child, SIGCONT);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  return 0;
 }
 
 }  // namespace con

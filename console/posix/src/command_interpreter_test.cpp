@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/testing/test_platform.h"
+#include "console/test_support/child_process.h"
+#include "console/test_support/real_folder.h"
 
 namespace con {
 namespace {
@@ -35,19 +36,11 @@ Environment test_environment(std::vector<std::pair<std::string, std::string>> mo
 class RealInterpreter : public ::testing::Test {
  protected:
   testing::TestPlatform platform;
-  PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch()};
+  testing::RealFolder real{platform};
+  PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path()};
   Console console{platform, DisplayMode::full_screen(25)};
 
   void SetUp() override { platform.commands().delegate = &interpreter; }
-
-  std::set<std::string> files_in_scratch() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(platform.scratch())) names.insert(entry.path().filename());
-    return names;
-  }
-  void put_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(platform.scratch() / name, std::ios::binary) << bytes;
-  }
 };
 
 using Names = std::set<std::string>;
@@ -55,27 +48,27 @@ using Names = std::set<std::string>;
 TEST_F(RealInterpreter, EchoWritesTheHandOffLineWithItsBlankAndCrLf) {
   console.run_shell_command("echo set ORUN=F1 > TEMP.BAT");
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "set ORUN=F1 \r\n");
-  EXPECT_EQ(files_in_scratch(), Names{"TEMP.BAT"});
+  EXPECT_EQ(real.scratch().names(), Names{"TEMP.BAT"});
 }
 
 TEST_F(RealInterpreter, EchoDotReplacesTheFileWithAnEmptyLine) {
-  put_file("TEMP.BAT", "set COMMUNICATOR=A \r\nmore that must go\r\n");
+  real.scratch().put_file("TEMP.BAT", "set COMMUNICATOR=A \r\nmore that must go\r\n");
   console.run_shell_command("echo. > TEMP.BAT");
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "\r\n");
-  EXPECT_EQ(files_in_scratch(), Names{"TEMP.BAT"});
+  EXPECT_EQ(real.scratch().names(), Names{"TEMP.BAT"});
 }
 
 TEST_F(RealInterpreter, ReadBackNamesTheFileInUpperCase) {
   console.run_shell_command("echo %SND% > temp.set");
   console.run_shell_command("echo %DIEM% > temp.set");
   EXPECT_EQ(platform.file_bytes("TEMP.SET"), "ECHO is on\r\n");
-  EXPECT_EQ(files_in_scratch(), Names{"TEMP.SET"});
+  EXPECT_EQ(real.scratch().names(), Names{"TEMP.SET"});
 }
 
 TEST_F(RealInterpreter, HostileValuesAreWrittenAsText) {
   console.run_shell_command("echo %V% %S% > TEMP.SET");
   EXPECT_EQ(platform.file_bytes("TEMP.SET"), hostile_redirect + " " + hostile_substitution + " \r\n");
-  EXPECT_EQ(files_in_scratch(), Names{"TEMP.SET"});
+  EXPECT_EQ(real.scratch().names(), Names{"TEMP.SET"});
 }
 
 TEST_F(RealInterpreter, ReadBackGoesThroughTheRealInterpreter) {
@@ -83,28 +76,28 @@ TEST_F(RealInterpreter, ReadBackGoesThroughTheRealInterpreter) {
   EXPECT_EQ(console.read_back_variable("DIEM"), 0);  // unset: "ECHO is on"
   EXPECT_EQ(console.read_back_variable("S"), 0);
   EXPECT_EQ(platform.file_bytes("TEMP.SET"), hostile_substitution + " \r\n");
-  EXPECT_EQ(files_in_scratch(), Names{"TEMP.SET"});
+  EXPECT_EQ(real.scratch().names(), Names{"TEMP.SET"});
 }
 
 TEST_F(RealInterpreter, HostileValuesReachTheShellAsArgumentsOnly) {
   console.run_shell_command("echo %V% %S% | cat > OUT.TXT");
   EXPECT_EQ(platform.file_bytes("OUT.TXT"), hostile_redirect + " " + hostile_substitution + "\n");
-  EXPECT_EQ(files_in_scratch(), Names{"OUT.TXT"});
+  EXPECT_EQ(real.scratch().names(), Names{"OUT.TXT"});
 }
 
 TEST_F(RealInterpreter, EchoToAPathRunsNothing) {
-  const fs::path outside = platform.scratch() / "sub";
+  const fs::path outside = real.path() / "sub";
   fs::create_directory(outside);
   console.run_shell_command("echo a > sub/X");
   console.run_shell_command("echo a > %V%");
   EXPECT_TRUE(fs::is_empty(outside));
-  EXPECT_EQ(files_in_scratch(), Names{"sub"});
+  EXPECT_EQ(real.scratch().names(), Names{"sub"});
 }
 
 TEST_F(RealInterpreter, ShellRunsInTheFolderWithOnlyTheGivenEnvironment) {
   // $SND and $HOME here are the shell's own expansions of its environment.
   console.run_shell_command("echo \"[$SND][$HOME]\" `pwd` | cat > ENV.TXT");
-  EXPECT_EQ(platform.file_bytes("ENV.TXT"), "[1][] " + fs::canonical(platform.scratch()).string() + "\n");
+  EXPECT_EQ(platform.file_bytes("ENV.TXT"), "[1][] " + fs::canonical(real.path()).string() + "\n");
 }
 
 TEST_F(RealInterpreter, ComplaintsAreWrittenThroughTheConsoleAndNothingElse) {
@@ -128,11 +121,11 @@ TEST_F(RealInterpreter, ExitStatusOfTheCommandIsIgnored) {
 // A stand-in shell that records how it was started.
 class FakeShell : public RealInterpreter {
  protected:
-  fs::path shell = platform.scratch() / "fake-sh";
-  PosixCommandInterpreter recording{platform.files(), test_environment(), platform.scratch(), shell};
+  fs::path shell = real.path() / "fake-sh";
+  PosixCommandInterpreter recording{platform.files(), test_environment(), real.path(), shell};
 
   void SetUp() override {
-    put_file("fake-sh", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > ARGS.TXT\n");
+    real.scratch().put_file("fake-sh", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > ARGS.TXT\n");
     fs::permissions(shell, fs::perms::owner_all);
     platform.commands().delegate = &recording;
   }
@@ -153,17 +146,17 @@ TEST_F(FakeShell, EmptyCommandStartsTheShellWithNoArguments) {
 // A stand-in runner named runbat in the scratch folder that records how it was started.
 class BatchRunner : public RealInterpreter {
  protected:
-  fs::path runbat = platform.scratch() / "runbat";
+  fs::path runbat = real.path() / "runbat";
 
   void SetUp() override {
-    put_file("runbat", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > ARGS.TXT\n");
+    real.scratch().put_file("runbat", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > ARGS.TXT\n");
     fs::permissions(runbat, fs::perms::owner_all);
   }
   // An interpreter whose environment has COMSPEC set to `comspec`, with
   // the fake shell at `shell`.
   std::unique_ptr<PosixCommandInterpreter> with_comspec(const std::string& comspec) {
     return std::make_unique<PosixCommandInterpreter>(platform.files(), test_environment({{"COMSPEC", comspec}}),
-                                                     platform.scratch(), platform.scratch() / "fake-sh");
+                                                     real.path(), real.path() / "fake-sh");
   }
 };
 
@@ -181,28 +174,28 @@ TEST_F(BatchRunner, LeavesTheEchoInProcessAndRunsNothingForAnEmptyCommand) {
   console.run_shell_command("echo set ORUN=%V% > TEMP.BAT");
   console.run_shell_command("");
   EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "set ORUN=" + hostile_redirect + " \r\n");
-  EXPECT_EQ(files_in_scratch(), (Names{"TEMP.BAT", "runbat"}));
+  EXPECT_EQ(real.scratch().names(), (Names{"TEMP.BAT", "runbat"}));
 }
 
 TEST_F(BatchRunner, CountsOnlyAsAnAbsolutePathEndingInRunbat) {
-  put_file("fake-sh", "#!/bin/sh\nprintf 'sh|' > ARGS.TXT\n");
-  fs::permissions(platform.scratch() / "fake-sh", fs::perms::owner_all);
-  put_file("runbat.exe", "");
+  real.scratch().put_file("fake-sh", "#!/bin/sh\nprintf 'sh|' > ARGS.TXT\n");
+  fs::permissions(real.path() / "fake-sh", fs::perms::owner_all);
+  real.scratch().put_file("runbat.exe", "");
   for (const std::string& comspec : {std::string("runbat"), runbat.string() + ".exe", runbat.string() + "/",
                                     std::string("C:\\DOS\\COMMAND.COM")}) {
     const auto interpreter_with_comspec = with_comspec(comspec);
     EXPECT_EQ(interpreter_with_comspec->run("quit timeover").start_error, 0) << comspec;
     EXPECT_EQ(platform.file_bytes("ARGS.TXT"), "sh|") << comspec;
-    fs::remove(platform.scratch() / "ARGS.TXT");
+    fs::remove(real.path() / "ARGS.TXT");
   }
 }
 
 TEST_F(BatchRunner, ThatCannotBeStartedIsTheErrorOfTheRefusal) {
   const std::pair<std::string, int> cases[] = {
-      {(platform.scratch() / "gone" / "runbat").string(), error::path_not_found},
-      {(platform.scratch() / "sub" / "runbat").string(), error::file_not_found},
+      {(real.path() / "gone" / "runbat").string(), error::path_not_found},
+      {(real.path() / "sub" / "runbat").string(), error::file_not_found},
   };
-  fs::create_directory(platform.scratch() / "sub");
+  fs::create_directory(real.path() / "sub");
   for (const auto& [comspec, number] : cases) {
     EXPECT_EQ(with_comspec(comspec)->run("quit timeover").start_error, number) << comspec;
     EXPECT_EQ(with_comspec(comspec)->run("echo. > TEMP.BAT").echo, EchoOutcome::written);
@@ -232,22 +225,22 @@ struct FolderSetUp {
   std::optional<unsigned long> file_size_limit;
 };
 
-int in_folder_as_nobody(testing::TestPlatform& platform, const std::string& name, const std::string& old,
+int in_folder_as_nobody(testing::TestPlatform& platform, const testing::RealFolder& real, const std::string& name, const std::string& old,
                         const FolderSetUp& set_up, const std::function<int(Console&)>& step) {
   if (set_up.file_mode) {
-    std::ofstream(platform.scratch() / name, std::ios::binary) << old;
-    fs::permissions(platform.scratch() / name, *set_up.file_mode);
+    std::ofstream(real.path() / name, std::ios::binary) << old;
+    fs::permissions(real.path() / name, *set_up.file_mode);
   }
-  fs::permissions(platform.scratch(), set_up.folder_mode);
+  fs::permissions(real.path(), set_up.folder_mode);
   const int result = result_in_child(
       [&] {
-        PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch()};
+        PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path()};
         platform.commands().delegate = &interpreter;
         Console console(platform, DisplayMode::inline_lines());
         return step(console);
       },
       ChildLimits{true, set_up.file_size_limit});
-  fs::permissions(platform.scratch(), fs::perms::owner_all);
+  fs::permissions(real.path(), fs::perms::owner_all);
   return result;
 }
 
@@ -275,7 +268,8 @@ TEST(EchoAsAnotherUser, AnEarlierResultNeverSurvivesAHandOffThatRan) {
   };
   for (const Case& c : cases) {
     testing::TestPlatform platform;
-    const int outcome = in_folder_as_nobody(platform, "TEMP.BAT", success, c.set_up, [&](Console&) {
+    testing::RealFolder real{platform};
+    const int outcome = in_folder_as_nobody(platform, real, "TEMP.BAT", success, c.set_up, [&](Console&) {
       return static_cast<int>(platform.commands().delegate->run(c.command).echo);
     });
     EXPECT_EQ(outcome, static_cast<int>(c.outcome)) << c.what;
@@ -299,7 +293,8 @@ TEST(ReadBackAsAnotherUser, ReadsOnlyATempSetItsEchoWrote) {
   };
   for (const Case& c : cases) {
     testing::TestPlatform platform;
-    const int result = in_folder_as_nobody(platform, "TEMP.SET", "7 \r\n", c.set_up, [](Console& console) {
+    testing::RealFolder real{platform};
+    const int result = in_folder_as_nobody(platform, real, "TEMP.SET", "7 \r\n", c.set_up, [](Console& console) {
       int value = 0;
       const int number = testing::fatal_number([&] { value = console.read_back_variable("SND"); });
       return number != 0 ? number : 100 + value;
@@ -319,9 +314,10 @@ class MissingShell : public ::testing::TestWithParam<MissingShellCase> {};
 
 TEST_P(MissingShell, IsTheErrorOfTheRefusal) {
   testing::TestPlatform platform;
-  PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch(),
-                                      platform.scratch() / GetParam().shell};
-  std::ofstream(platform.scratch() / "not-executable") << "#!/bin/sh\n";
+  testing::RealFolder real{platform};
+  PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path(),
+                                      real.path() / GetParam().shell};
+  std::ofstream(real.path() / "not-executable") << "#!/bin/sh\n";
   EXPECT_EQ(interpreter.run("quit timeover").start_error, GetParam().error);
   // echo needs no shell at all.
   EXPECT_EQ(interpreter.run("echo. > TEMP.BAT").echo, EchoOutcome::written);
@@ -335,8 +331,9 @@ INSTANTIATE_TEST_SUITE_P(Refusals, MissingShell,
 
 TEST(MissingShellThroughConsole, IsAFatalError) {
   testing::TestPlatform platform;
-  PosixCommandInterpreter interpreter{platform.files(), test_environment(), platform.scratch(),
-                                      platform.scratch() / "no-sh"};
+  testing::RealFolder real{platform};
+  PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path(),
+                                      real.path() / "no-sh"};
   platform.commands().delegate = &interpreter;
   Console console(platform, DisplayMode::full_screen(25));
   try {

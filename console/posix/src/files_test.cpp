@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "console/fatal.h"
+#include "console/test_support/child_process.h"
+#include "console/test_support/scratch_folder.h"
 #include "console/testing/test_platform.h"
 
 namespace con {
@@ -24,23 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using NewFiles = PosixFileSystem::NewFiles;
 using Names = std::set<std::string>;
-
-Names names_in(const fs::path& folder) {
-  Names names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
-
-void put_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// Writes `bytes` as the whole of `name` and puts it in place: 0 or the error number.
-int write_file(FileSystem& files, const std::string& name, const std::string& bytes) {
-  int error = 0;
-  const std::unique_ptr<OutputFile> file = files.open_output(name, error);
-  if (!file) return error;
-  if (file->write(bytes) != bytes.size()) return error::disk_full;
-  return file->commit();
-}
 
 std::string mode_name(NewFiles mode) { return mode == NewFiles::named ? "named" : "unnamed"; }
 
@@ -76,33 +60,33 @@ TEST_P(FolderModes, AsAnotherUserTheFileIsReplacedOrWrittenInPlaceOrRefused) {
       {"read-only folder, no file", read_only_folder, std::nullopt, error::path_file_access, std::nullopt},
   };
   for (const FolderCase& c : cases) {
-    testing::TestPlatform platform;
-    const fs::path folder = platform.scratch();
+    testing::ScratchFolder scratch;
+    const fs::path folder = scratch.path();
     if (c.file_mode) {
-      put_file(folder / "TEMP.BAT", "old");
+      scratch.put_file("TEMP.BAT", "old");
       fs::permissions(folder / "TEMP.BAT", *c.file_mode);
     }
     fs::permissions(folder, c.folder_mode);
     const int error = testing::result_in_child(
         [&] {
           PosixFileSystem files(folder, GetParam());
-          return write_file(files, "TEMP.BAT", "new");
+          return testing::write_whole_file(files, "TEMP.BAT", "new");
         },
         {true, std::nullopt});
     fs::permissions(folder, P::owner_all);
     EXPECT_EQ(error, c.error) << c.what;
-    EXPECT_EQ(platform.file_bytes("TEMP.BAT"), c.left) << c.what;
-    EXPECT_EQ(names_in(folder), c.left ? Names{"TEMP.BAT"} : Names{}) << c.what;
+    EXPECT_EQ(scratch.file("TEMP.BAT"), c.left) << c.what;
+    EXPECT_EQ(scratch.names(), c.left ? Names{"TEMP.BAT"} : Names{}) << c.what;
   }
 }
 
 TEST_P(FolderModes, APlantedLinkOrFifoInAReadOnlyFolderIsRefusedUntouched) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-  testing::TestPlatform platform;
-  const fs::path folder = platform.scratch() / "room";
+  testing::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "room";
   fs::create_directory(folder);
-  put_file(platform.scratch() / "elsewhere", "theirs");
-  fs::permissions(platform.scratch() / "elsewhere", fs::perms::all);
+  scratch.put_file("elsewhere", "theirs");
+  fs::permissions(scratch.path() / "elsewhere", fs::perms::all);
   fs::create_symlink("../elsewhere", folder / "TEMP.BAT");
   ASSERT_EQ(::mkfifo((folder / "TEMP.SET").c_str(), 0666), 0);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
@@ -111,39 +95,39 @@ TEST_P(FolderModes, APlantedLinkOrFifoInAReadOnlyFolderIsRefusedUntouched) {
     const int error = testing::result_in_child(
         [&] {
           PosixFileSystem files(folder, GetParam());
-          return write_file(files, name, "new");
+          return testing::write_whole_file(files, name, "new");
         },
         {true, std::nullopt});
     EXPECT_EQ(error, error::path_file_access) << name;
   }
   fs::permissions(folder, fs::perms::owner_all);
-  EXPECT_EQ(platform.file_bytes("elsewhere"), "theirs");
-  EXPECT_EQ(names_in(folder), (Names{"TEMP.BAT", "TEMP.SET"}));
+  EXPECT_EQ(scratch.file("elsewhere"), "theirs");
+  EXPECT_EQ(scratch.names("room"), (Names{"TEMP.BAT", "TEMP.SET"}));
 }
 
 // ---- Nothing left behind ----------------------------------------------------------------
 
 TEST_P(FolderModes, CommitReplacesTheOldFileAndDroppingLeavesIt) {
-  testing::TestPlatform platform;
-  PosixFileSystem files(platform.scratch(), GetParam());
-  put_file(platform.scratch() / "TEMP.BAT", "old");
+  testing::ScratchFolder scratch;
+  PosixFileSystem files(scratch.path(), GetParam());
+  scratch.put_file("TEMP.BAT", "old");
   {
     int error = 0;
     const auto dropped = files.open_output("TEMP.BAT", error);
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->write("dropped"), 7u);
   }
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-  EXPECT_EQ(write_file(files, "TEMP.BAT", "new"), 0);
-  EXPECT_EQ(write_file(files, "NEW.TXT", "fresh"), 0);
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
-  EXPECT_EQ(platform.file_bytes("NEW.TXT"), "fresh");
-  EXPECT_EQ(names_in(platform.scratch()), (Names{"NEW.TXT", "TEMP.BAT"}));
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "old");
+  EXPECT_EQ(testing::write_whole_file(files, "TEMP.BAT", "new"), 0);
+  EXPECT_EQ(testing::write_whole_file(files, "NEW.TXT", "fresh"), 0);
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "new");
+  EXPECT_EQ(scratch.file("NEW.TXT"), "fresh");
+  EXPECT_EQ(scratch.names(), (Names{"NEW.TXT", "TEMP.BAT"}));
 }
 
 TEST_P(FolderModes, AnEndingSignalLeavesNoNewFileBehind) {
-  testing::TestPlatform platform;
-  put_file(platform.scratch() / "TEMP.BAT", "old");
+  testing::ScratchFolder scratch;
+  scratch.put_file("TEMP.BAT", "old");
   const int result = testing::result_in_child(
       [&] {
         // What the terminal's handler of an ending signal does.
@@ -154,7 +138,7 @@ TEST_P(FolderModes, AnEndingSignalLeavesNoNewFileBehind) {
           std::raise(sig);
         };
         sigaction(SIGTERM, &action, nullptr);
-        PosixFileSystem files(platform.scratch(), GetParam());
+        PosixFileSystem files(scratch.path(), GetParam());
         int error = 0;
         const auto file = files.open_output("TEMP.BAT", error);
         if (!file || file->write("half") != 4) return 1;
@@ -163,24 +147,24 @@ TEST_P(FolderModes, AnEndingSignalLeavesNoNewFileBehind) {
       },
       {});
   EXPECT_EQ(result, -1);  // ended by the signal
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "old");
-  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"}) << mode_name(GetParam());
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "old");
+  EXPECT_EQ(scratch.names(), Names{"TEMP.BAT"}) << mode_name(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, FolderModes, ::testing::Values(NewFiles::unnamed_where_possible, NewFiles::named),
                          [](const ::testing::TestParamInfo<NewFiles>& p) { return mode_name(p.param); });
 
 TEST(UnnamedNewFile, IsInNoFolderUntilPutInPlaceSoEvenAKillLeavesNothing) {
-  testing::TestPlatform platform;
-  put_file(platform.scratch() / "TEMP.BAT", "old");
-  PosixFileSystem files(platform.scratch());
+  testing::ScratchFolder scratch;
+  scratch.put_file("TEMP.BAT", "old");
+  PosixFileSystem files(scratch.path());
   int error = 0;
   auto file = files.open_output("TEMP.BAT", error);
   ASSERT_TRUE(file);
   ASSERT_EQ(file->write("new"), 3u);
-  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"});
+  EXPECT_EQ(scratch.names(), Names{"TEMP.BAT"});
   EXPECT_EQ(file->commit(), 0);
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "new");
 
   const int result = testing::result_in_child(
       [&] {
@@ -191,26 +175,26 @@ TEST(UnnamedNewFile, IsInNoFolderUntilPutInPlaceSoEvenAKillLeavesNothing) {
       },
       {});
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "new");
-  EXPECT_EQ(names_in(platform.scratch()), Names{"TEMP.BAT"});
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "new");
+  EXPECT_EQ(scratch.names(), Names{"TEMP.BAT"});
 }
 
 // ---- Emptying a hand-off ---------------------------------------------------------------------
 
 TEST(EmptyExisting, CutsAWritableFileAndLeavesEverythingElse) {
-  testing::TestPlatform platform;
-  const fs::path folder = platform.scratch();
-  put_file(folder / "TEMP.BAT", "set COMMUNICATOR=A \r\n");
-  put_file(folder / "READONLY.BAT", "kept");
+  testing::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
+  scratch.put_file("TEMP.BAT", "set COMMUNICATOR=A \r\n");
+  scratch.put_file("READONLY.BAT", "kept");
   fs::permissions(folder / "READONLY.BAT", fs::perms::owner_read);
-  put_file(folder / "elsewhere", "theirs");
+  scratch.put_file("elsewhere", "theirs");
   fs::create_symlink("elsewhere", folder / "LINK.BAT");
   PosixFileSystem files(folder);
   for (const char* name : {"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "MISSING.BAT"}) files.empty_existing(name);
-  EXPECT_EQ(platform.file_bytes("TEMP.BAT"), "");
-  EXPECT_EQ(platform.file_bytes("READONLY.BAT"), "kept");
-  EXPECT_EQ(platform.file_bytes("elsewhere"), "theirs");
-  EXPECT_EQ(names_in(folder), (Names{"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "elsewhere"}));
+  EXPECT_EQ(scratch.file("TEMP.BAT"), "");
+  EXPECT_EQ(scratch.file("READONLY.BAT"), "kept");
+  EXPECT_EQ(scratch.file("elsewhere"), "theirs");
+  EXPECT_EQ(scratch.names(), (Names{"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "elsewhere"}));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::string joined_arguments(int argc, char** argv) {
 }  // namespace
 
 struct PosixPlatform::Parts {
-  Parts(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
-      : terminal(mode, style),
+  Parts(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style, bool ctrl_c_recorded)
+      : terminal(mode, style, 0, 1, ctrl_c_recorded ? CtrlC::recorded : CtrlC::ends_program),
         clock(terminal),
         files("."),
         interpreter(files, Environment::from_process(), "."),
@@ -43,8 +43,9 @@ struct PosixPlatform::Parts {
   PosixProcessRunner programs;
 };
 
-PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style)
-    : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style)) {}
+PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style,
+                             bool ctrl_c_recorded)
+    : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style, ctrl_c_recorded)) {}
 PosixPlatform::~PosixPlatform() = default;
 
 Terminal& PosixPlatform::terminal() { return parts_->terminal; }

@@ -1,17 +1,21 @@
 #include "console/posix/run_program.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "console/posix/platform.h"
+#include "console/posix/terminal.h"
 #include "console/posix/terminal_capabilities.h"
 
 namespace con {
 
 namespace {
 
-constexpr int cannot_start_status = 70;  // EX_SOFTWARE of sysexits.h
+// What sysexits calls an internal software error: nothing the episode did.
+constexpr int internal_failure_status = 70;
 
 // Read by every program: the machine layer chooses the sound, the colours and
 // the glyphs from these.
@@ -35,11 +39,22 @@ bool write_to_standard_output(const std::string& text) {
 
 // A full screen needs the cursor placed; on a terminal that cannot (TERM=dumb
 // or none) the program says so instead of filling it with escape sequences.
-int refuse_terminal(std::string_view program, const std::string& terminal_type) {
+int refuse_terminal(const std::string& program, const std::string& terminal_type) {
   const std::string which = terminal_type.empty() ? "TERM is not set" : "TERM=" + terminal_type;
   std::fprintf(stderr, "%s: this terminal (%s) cannot place the cursor; run it in one that can, such as xterm.\n",
-               std::string(program).c_str(), which.c_str());
+               program.c_str(), which.c_str());
   return 1;
+}
+
+// One plain line on standard error, the terminal already given back.
+void report_failure(const std::string& program, const std::string& what) {
+  const std::string line = program + ": " + what + "\n";
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace
@@ -69,6 +84,10 @@ std::string version_text(const ProgramInfo& info) {
   return std::string(info.name) + " (episodes) " + EPISODES_VERSION + "\n";
 }
 
+// The episode's own ends (its hand-off, a fatal error it reports, the end of
+// input) come back from run_episode. Anything else that fails, in setting up
+// the machine or outside the episode's steps, unwinds through the platform,
+// which gives the terminal back, and ends here.
 int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv,
                 const std::function<void(Console&)>& episode) {
   // Answered before the terminal or any file is touched.
@@ -77,20 +96,24 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
     case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
     case ProgramRequest::play: break;
   }
-  const StartFacts facts = learn_at_start();
-  if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
-    return refuse_terminal(info.name, facts.settings.terminal_type);
-  }
+  const std::string name(info.name);
   try {
+    // First of all, so that nothing opened from here on (a terminfo entry,
+    // the signal pipe) is taken for standard input or output.
+    open_missing_standard_descriptors();
+    const StartFacts facts = learn_at_start();
+    if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
+      return refuse_terminal(name, facts.settings.terminal_type);
+    }
     PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
     Console console(platform, mode);
     return run_episode(console, episode);
-  } catch (const std::exception& failure) {
-    // The machine could not be set up (no descriptors left, no memory): the
-    // terminal is already given back by the unwinding, and one line says why.
-    std::fprintf(stderr, "%s: cannot start: %s\n", std::string(info.name).c_str(), failure.what());
-    return cannot_start_status;
+  } catch (const std::exception& e) {
+    report_failure(name, e.what());
+  } catch (...) {
+    report_failure(name, "unexpected failure");
   }
+  return internal_failure_status;
 }
 
 }  // namespace con

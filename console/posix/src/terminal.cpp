@@ -10,67 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "signals.h"
 
 #include "console/posix/files.h"
+#include "console/vt/cursor_report.h"
 
 namespace con {
 
-// ---- Signal state ----
-//
-// Signal handlers can reach only static storage, so what they need lives
-// here, filled in before they are installed: the self-pipe that records
-// signals, and for the fatal ones the reset bytes and the saved modes.
 namespace {
-
-constexpr int recorded_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT};
-
-struct SignalState {
-  int pipe_write = -1;
-  int out_fd = 1;
-  int tty_fd = -1;
-  termios saved_modes{};
-  char reset[64] = {};
-  size_t reset_length = 0;
-  volatile sig_atomic_t owns_terminal = 0;  // raw mode set and our modes sent
-  struct sigaction previous[NSIG] = {};
-};
-SignalState signal_state;
-
-void record_signal(int sig) {
-  const int saved_errno = errno;
-  const unsigned char byte = static_cast<unsigned char>(sig);
-  [[maybe_unused]] ssize_t n = write(signal_state.pipe_write, &byte, 1);
-  errno = saved_errno;
-}
-
-// Removes unfinished new files, writes the precomputed reset, restores the
-// modes, and lets the signal end the program by its default action (the
-// handler was installed one-shot).
-void give_back_and_die(int sig) {
-  remove_unfinished_files();  // a new file not yet in place must not outlive us
-  if (signal_state.owns_terminal) {
-    [[maybe_unused]] ssize_t n = write(signal_state.out_fd, signal_state.reset, signal_state.reset_length);
-    if (signal_state.tty_fd >= 0) tcsetattr(signal_state.tty_fd, TCSANOW, &signal_state.saved_modes);
-  }
-  raise(sig);
-}
-
-void install(int sig, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, &signal_state.previous[sig]);
-  // A signal the caller chose to ignore (a job started with `nohup`, say) stays ignored.
-  if (signal_state.previous[sig].sa_handler == SIG_IGN && sig != SIGXFSZ && sig != SIGSEGV && sig != SIGABRT)
-    sigaction(sig, &signal_state.previous[sig], nullptr);
-}
-
-void uninstall(int sig) { sigaction(sig, &signal_state.previous[sig], nullptr); }
 
 // The "on" half of the drawn blinking period comes first.
 bool blink_visible_at(Nanoseconds now) { return (now / PosixTerminal::blink_half_period) % 2 == 0; }
@@ -98,44 +49,87 @@ Nanoseconds monotonic_now() {
 
 // ---- Set-up and giving back ----
 
-PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd)
-    : mode_(mode), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd) {
-  if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no signal pipe");
+void open_missing_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as the lower ones are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) throw std::system_error(errno, std::generic_category(), "cannot open /dev/null");
+  }
+}
+
+namespace {
+
+// The program's own descriptors stay clear of 0-2 even if one of those was
+// closed, so they are never read or written as standard input or output.
+int above_standard_descriptors(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int err = errno;
+  close(fd);
+  if (moved < 0) throw std::system_error(err, std::generic_category(), "no signal pipe");
+  return moved;
+}
+
+}  // namespace
+
+PosixTerminal::SignalPipe::SignalPipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "no signal pipe");
+  read_end = above_standard_descriptors(fds[0]);
+  write_end = above_standard_descriptors(fds[1]);
+}
+
+PosixTerminal::SignalPipe::~SignalPipe() {
+  close(read_end);
+  close(write_end);
+}
+
+PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int out_fd, CtrlC ctrl_c)
+    : mode_(mode), style_(style), renderer_(mode, style), in_fd_(in_fd), out_fd_(out_fd), ctrl_c_(ctrl_c) {
   in_is_tty_ = isatty(in_fd_) == 1;
+  out_is_tty_ = isatty(out_fd_) == 1;
   classify_input();
-  signal_state.pipe_write = signal_pipe_[1];
-  signal_state.out_fd = out_fd_;
-  signal_state.tty_fd = in_is_tty_ ? in_fd_ : -1;
-  if (in_is_tty_) tcgetattr(in_fd_, &signal_state.saved_modes);
-  const std::string reset = Renderer::emergency_reset(mode_, style);
-  std::memcpy(signal_state.reset, reset.data(), reset.size());
-  signal_state.reset_length = reset.size();
-
-  for (int sig : recorded_signals) install(sig, record_signal, SA_RESTART);
-  for (int sig : fatal_signals) install(sig, give_back_and_die, static_cast<int>(SA_RESETHAND));
-  install(SIGXFSZ, SIG_IGN, 0);  // a file-size limit then shows as short writes
-
+  handlers_ = std::make_unique<signals::Handlers>(
+      signal_pipe_.write_end, out_fd_,
+      ctrl_c_ == CtrlC::recorded ? signals::Interrupt::recorded : signals::Interrupt::ends_program);
+  prepare_emergency_reset();
+  if (in_is_tty_ && tcgetattr(in_fd_, &saved_modes_) == 0) handlers_->set_saved_modes(in_fd_, saved_modes_);
   update_size();
-  enter_raw_mode();
+  take();
 }
 
 PosixTerminal::~PosixTerminal() {
   give_back_unread_input();
+  give_back();
+  handlers_.reset();
+}
+
+void PosixTerminal::take() {
+  enter_raw_mode();
+  taken_ = true;
+}
+
+// After a command or a stop the terminal is given back already: nothing is
+// sent again, nor the modes set from the background.
+void PosixTerminal::give_back() {
+  if (!taken_) return;
   out_.clear();
   renderer_.release(shown_cursor_, out_);
   write_all(out_);
   leave_raw_mode();
-  for (int sig : recorded_signals) uninstall(sig);
-  for (int sig : fatal_signals) uninstall(sig);
-  uninstall(SIGXFSZ);
-  signal_state.pipe_write = -1;
-  close(signal_pipe_[0]);
-  close(signal_pipe_[1]);
+  taken_ = false;
 }
 
+// The bytes an ending signal's handler writes, for the display in use.
+void PosixTerminal::prepare_emergency_reset() { handlers_->set_reset(Renderer::emergency_reset(mode_, style_)); }
+
+// The handlers are told first on the way in and last on the way out, so a
+// signal while the modes change still finds them to restore.
 void PosixTerminal::enter_raw_mode() {
+  handlers_->set_owned(true);
   if (in_is_tty_) {
-    termios raw = signal_state.saved_modes;
+    termios raw = saved_modes_;
     // Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-C,
     // Ctrl-Z and Ctrl-\ remain signals. TCSANOW keeps type-ahead.
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
@@ -144,12 +138,17 @@ void PosixTerminal::enter_raw_mode() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(in_fd_, TCSANOW, &raw);
   }
-  signal_state.owns_terminal = 1;
 }
 
 void PosixTerminal::leave_raw_mode() {
-  signal_state.owns_terminal = 0;
-  if (in_is_tty_) tcsetattr(in_fd_, TCSADRAIN, &signal_state.saved_modes);
+  if (in_is_tty_) tcsetattr(in_fd_, TCSADRAIN, &saved_modes_);
+  handlers_->set_owned(false);
+}
+
+[[noreturn]] void PosixTerminal::end_by_signal(int sig) {
+  signals::prepare_to_end();
+  give_back();
+  signals::end_by_signal(sig);
 }
 
 void PosixTerminal::update_size() {
@@ -175,18 +174,21 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   out_.clear();
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
-  write_all(out_);
+  write_frame(out_);
 }
 
-void PosixTerminal::repaint() {
-  if (!shown_ || suspended_ || released_) return;
-  renderer_.request_repaint();
-  present(*shown_, shown_cursor_);
+void PosixTerminal::write_frame(const std::string& bytes) {
+  handlers_->begin_frame();
+  const int err = write_all(bytes);
+  if (const int sig = handlers_->end_frame()) end_by_signal(sig);
+  // The reader of the output is gone (SIGPIPE was ignored, or held above).
+  if (err == EPIPE) end_by_signal(SIGPIPE);
 }
 
-void PosixTerminal::ring_bell() { write_all("\a"); }
+// From the bell's own thread: a plain write, whatever becomes of it.
+void PosixTerminal::ring_bell() { [[maybe_unused]] ssize_t n = write(out_fd_, "\a", 1); }
 
-void PosixTerminal::write_all(const std::string& bytes) {
+int PosixTerminal::write_all(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
@@ -198,31 +200,80 @@ void PosixTerminal::write_all(const std::string& bytes) {
       pollfd p{out_fd_, POLLOUT, 0};
       poll(&p, 1, -1);
     } else {
-      return;  // the output is gone or full: the program goes on without it
+      return n < 0 ? errno : EIO;  // a full disk or a lost terminal: the caller decides
     }
   }
+  return 0;
 }
 
 // ---- Shell commands ----
 
 void PosixTerminal::suspend_for_command() {
   give_back_unread_input();
-  out_.clear();
-  renderer_.release(shown_cursor_, out_);
-  write_all(out_);
-  leave_raw_mode();
+  give_back();
   suspended_ = true;
+  handlers_->begin_command();
 }
 
 // A Ctrl-Z during the command stopped it and the program with it (the
 // interpreter sees to that), so the signals recorded meanwhile are spent;
-// a resize still counts.
+// a resize still counts. A SIGTERM or SIGHUP that came meanwhile has been
+// passed on to the command, which has ended: now it ends the program.
 void PosixTerminal::resume_after_command() {
+  if (const int sig = handlers_->end_command()) end_by_signal(sig);
   suspended_ = false;
   released_ = true;
   discard_recorded_signals();
   take_back_if_foreground(false);
   if (shown_) present(*shown_, shown_cursor_);
+}
+
+// ---- The batch runner's display switch and cursor query ----
+
+void PosixTerminal::switch_display(DisplayMode mode, int column) {
+  mode_ = mode;
+  renderer_.switch_display(mode, shown_ ? shown_->scroll_count() : 0, column);
+  prepare_emergency_reset();
+}
+
+void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.set_pc_defaults_as_terminal_defaults(on); }
+
+// Asked only of a terminal on both sides; the bytes read while waiting for
+// the answer are keys, queued in order once the report is taken out.
+std::optional<Cursor> PosixTerminal::query_cursor_position() {
+  if (!in_is_tty_ || isatty(out_fd_) != 1 || suspended_ || released_ || input_ended_) return std::nullopt;
+  write_all(std::string(vt::cursor_position_request));
+  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
+  std::string bytes;
+  std::optional<Cursor> answer;
+  bool ended = false;
+  while (!answer && !ended && monotonic_now() < deadline) {
+    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {in_fd_, POLLIN, 0}};
+    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
+    if (fds[0].revents & POLLIN) handle_signals();
+    if (!fds[1].revents) continue;
+    char buffer[256];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      answer = vt::take_cursor_report(bytes);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended = true;
+    }
+  }
+  if (!bytes.empty()) decoder_.feed(bytes, monotonic_now());
+  if (ended) {
+    input_ended_ = true;
+    decoder_.end_of_input();
+  }
+  return answer;
+}
+
+bool PosixTerminal::take_interrupt() {
+  handle_signals();  // the pipe does not block: records come in, nothing waits
+  const bool interrupted = interrupted_;
+  interrupted_ = false;
+  return interrupted;
 }
 
 // ---- Input and waiting ----
@@ -245,6 +296,10 @@ std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& tim
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
   for (;;) {
+    if (interrupted_) {
+      interrupted_ = false;
+      return Key::interrupt();
+    }
     const bool held = size_message_holds_keys();
     if (!held) {
       // Bytes that were waiting together are decided as of when they were
@@ -274,20 +329,22 @@ void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_ke
   refresh_blink(monotonic_now());
   if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
   note_size_message();
-  pollfd fds[2] = {{signal_pipe_[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
   // Ended input is not polled again (it would be ready for ever). While the
   // size message stands, what is typed is read only to be dropped.
   const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
-  const nfds_t count = poll_input ? 2 : 1;
+  // The output is watched only for its reader going away.
+  pollfd fds[3] = {{signal_pipe_.read_end, POLLIN, 0}, {poll_input ? in_fd_ : -1, POLLIN, 0}, {out_fd_, 0, 0}};
   // Plain poll is race-free here: a signal's byte in the pipe wakes it even
   // when the signal came just before the call.
-  const int ready = poll(fds, count, poll_timeout(deadline));
+  const int ready = poll(fds, 3, poll_timeout(deadline));
   if (ready <= 0) return;  // timed out, or a signal (its byte is in the pipe)
+  // A closed output ends the program as the signal of its kind would.
+  if (fds[2].revents & (POLLERR | POLLHUP)) end_by_signal(out_is_tty_ ? SIGHUP : SIGPIPE);
   if (fds[0].revents & POLLIN) {
     handle_signals();
     waiting_bytes_ = 0;  // others may have read the input while we were stopped
   }
-  if (count == 2 && fds[1].revents) read_input();
+  if (fds[1].revents) read_input();
 }
 
 void PosixTerminal::classify_input() {
@@ -454,11 +511,12 @@ void PosixTerminal::handle_signals() {
   unsigned char sigs[64];
   bool resized = false, stop = false, continued = false;
   ssize_t n;
-  while ((n = read(signal_pipe_[0], sigs, sizeof sigs)) > 0) {
+  while ((n = read(signal_pipe_.read_end, sigs, sizeof sigs)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       resized |= sigs[i] == SIGWINCH;
       stop |= sigs[i] == SIGTSTP;
       continued |= sigs[i] == SIGCONT;
+      interrupted_ |= sigs[i] == SIGINT;  // only ever recorded when Ctrl-C is
     }
   }
   if (stop) {
@@ -471,9 +529,10 @@ void PosixTerminal::handle_signals() {
     released_ = true;
     take_back_if_foreground(true);
     if (shown_) present(*shown_, shown_cursor_);
-  } else if (resized) {
+  } else if (resized && shown_ && !suspended_ && !released_) {
+    // The renderer repaints on a real change of size and sends nothing else.
     update_size();
-    repaint();
+    present(*shown_, shown_cursor_);
   }
 }
 
@@ -481,13 +540,8 @@ void PosixTerminal::handle_signals() {
 // takes the terminal again only once it is in the foreground: resumed in the
 // background it leaves the shell's screen alone until a later `fg`.
 void PosixTerminal::stop_for_job_control() {
-  if (!released_) {
-    out_.clear();
-    renderer_.release(shown_cursor_, out_);
-    write_all(out_);
-    leave_raw_mode();
-    released_ = true;
-  }
+  give_back();
+  released_ = true;
   raise(SIGSTOP);
   // Here again after SIGCONT; its record is absorbed with this resume.
   discard_recorded_signals();
@@ -495,16 +549,25 @@ void PosixTerminal::stop_for_job_control() {
 
 void PosixTerminal::discard_recorded_signals() {
   unsigned char sigs[64];
-  while (read(signal_pipe_[0], sigs, sizeof sigs) > 0) {
+  while (read(signal_pipe_.read_end, sigs, sizeof sigs) > 0) {
   }
+}
+
+// In the foreground of every terminal it uses: the one it reads keys from
+// and the one it draws on (with piped input, only that one).
+bool PosixTerminal::in_foreground() const {
+  for (const auto& [fd, is_tty] : {std::pair{in_fd_, in_is_tty_}, std::pair{out_fd_, out_is_tty_}}) {
+    if (is_tty && tcgetpgrp(fd) != getpgrp()) return false;
+  }
+  return true;
 }
 
 // Raw mode again, the next frame drawn whole or (after a command, whose
 // output may stay) only where it differs.
 void PosixTerminal::take_back_if_foreground(bool repaint_whole) {
-  if (in_is_tty_ && tcgetpgrp(in_fd_) != getpgrp()) return;  // still in the background
+  if (!in_foreground()) return;
   released_ = false;
-  enter_raw_mode();
+  take();
   renderer_.forget_terminal_state();
   update_size();
   if (repaint_whole) renderer_.request_repaint();

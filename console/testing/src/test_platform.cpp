@@ -3,17 +3,10 @@
 #include "console/console.h"
 
 #include "console/fatal.h"
+#include "console/files.h"
 
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <stdexcept>
+#include <variant>
 
 namespace con::testing {
 
@@ -24,30 +17,6 @@ int fatal_number(const std::function<void()>& step) {
     return e.number;
   }
   return 0;
-}
-
-int result_in_child(const std::function<int()>& work, ChildLimits limits) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (limits.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(255);
-    }
-    if (limits.file_size_limit) {
-      std::signal(SIGXFSZ, SIG_IGN);  // the short write is the signal we want
-      const rlimit limit{*limits.file_size_limit, *limits.file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
-    }
-    ::_exit(work() & 0xff);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
-  return WEXITSTATUS(status);
-}
-
-int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits) {
-  return result_in_child([&] { return fatal_number(step); }, limits);
 }
 
 // ---- Clock ----------------------------------------------------------------------
@@ -93,6 +62,13 @@ std::optional<Key> ScriptedTerminal::read_key_until(Nanoseconds deadline, bool& 
   return read_key();
 }
 
+bool ScriptedTerminal::take_interrupt() {
+  if (keys_.empty() || keys_.front().second.kind != Key::Kind::interrupt || keys_.front().first > clock_.now())
+    return false;
+  keys_.pop_front();
+  return true;
+}
+
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
   for (char c : text) {
     switch (c) {
@@ -122,6 +98,21 @@ CommandResult RecordingInterpreter::run(std::string_view command_line) {
   return delegate ? delegate->run(command_line) : result;
 }
 
+EchoingInterpreter::EchoingInterpreter(FileSystem& files, EnvironmentLookup environment)
+    : files_(files), environment_(std::move(environment)) {}
+
+CommandResult EchoingInterpreter::run(std::string_view command_line) {
+  const auto lookup = [this](std::string_view name) -> std::optional<std::string> {
+    return environment_ ? environment_(name) : std::nullopt;
+  };
+  const DosCommand command = translate_dos_command(command_line, lookup);
+  if (const auto* echo = std::get_if<EchoToFile>(&command)) return echo_to_file(files_, echo->file_name, echo->bytes);
+  if (const auto* refused = std::get_if<RefusedCommand>(&command)) {
+    return CommandResult{0, EchoOutcome::not_created, refused->message};
+  }
+  return result;
+}
+
 ProgramEnd RecordingProcessRunner::run(const ProgramStart& start) {
   started.push_back(start);
   return on_start ? on_start(start) : result;
@@ -129,39 +120,40 @@ ProgramEnd RecordingProcessRunner::run(const ProgramStart& start) {
 
 // ---- Platform -------------------------------------------------------------------------
 
-namespace {
-std::filesystem::path fresh_scratch_folder() {
-  std::random_device rd;
-  for (;;) {
-    auto p = std::filesystem::temp_directory_path() / ("episode-test-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(p)) return p;
-  }
-}
-}  // namespace
-
-TestPlatform::TestPlatform(std::optional<std::filesystem::path> scratch) {
-  if (scratch) {
-    scratch_ = *scratch;
-  } else {
-    scratch_ = fresh_scratch_folder();
-    owns_scratch_ = true;
-  }
-  files_ = std::make_unique<PosixFileSystem>(scratch_);
-  folders_ = std::make_unique<PosixFolderCalls>(scratch_);
+int write_whole_file(FileSystem& files, const std::string& name, std::string_view bytes) {
+  int error = 0;
+  const std::unique_ptr<OutputFile> file = files.open_output(name, error);
+  if (!file) return error;
+  if (file->write(bytes) != bytes.size()) return error::disk_full;
+  return file->commit();
 }
 
-TestPlatform::~TestPlatform() {
-  files_.reset();
-  if (owns_scratch_) {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch_, ec);
+void TestPlatform::put_file(const std::string& name, std::string_view bytes) {
+  if (const int error = write_whole_file(files(), name, bytes)) throw std::runtime_error("cannot put " + name + ": error " + std::to_string(error));
+}
+
+void TestPlatform::put_folder(const std::string& path) {
+  if (const int error = folders().make_folder(path)) {
+    throw std::runtime_error("cannot make folder " + path + ": error " + std::to_string(error));
   }
 }
 
-std::optional<std::string> TestPlatform::file_bytes(const std::string& name) const {
-  std::ifstream in(scratch_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::optional<std::string> TestPlatform::file_bytes(const std::string& name) {
+  int error = 0;
+  const std::unique_ptr<InputFile> file = files().open_input(name, error);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  while (const size_t n = file->read(buffer, sizeof buffer)) bytes.append(buffer, n);
+  return bytes;
+}
+
+std::set<std::string> TestPlatform::names(const std::string& folder) {
+  std::set<std::string> result;
+  for (const FolderEntry& entry : folders().list(folder).value_or(std::vector<FolderEntry>{})) {
+    result.insert(entry.name);
+  }
+  return result;
 }
 
 std::string trimmed_row(const ScreenModel& screen, int row) {

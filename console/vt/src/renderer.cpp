@@ -446,7 +446,7 @@ class FullScreen final : public Display {
  private:
   int drawn_rows() const { return std::min(screen_rows, rows_); }
   // The last row a line feed may reach without scrolling: the region's bottom.
-  int region_bottom() const { return std::min(window_rows, rows_); }
+  int region_bottom() const { return std::min(mode_.bottom_row(), rows_); }
   bool fits() const { return rows_ >= mode_.rows_needed && columns_ >= screen_columns; }
 
   void take_terminal(std::string& out) {
@@ -504,26 +504,28 @@ class FullScreen final : public Display {
     const std::uint64_t pending = model.scroll_count() - scrolls_shown_;
     scrolls_shown_ = model.scroll_count();
     if (pending == 0) return;
-    if (pending >= static_cast<std::uint64_t>(window_rows) || rows_ < window_rows) {
-      shift_front(window_rows);  // nothing survives: draw the window again
+    const int bottom = mode_.bottom_row();
+    if (pending >= static_cast<std::uint64_t>(bottom) || rows_ < bottom) {
+      shift_front(bottom);  // nothing survives: draw the window again
       return;
     }
     const int lines = static_cast<int>(pending);
-    move_to(window_rows, at_row_ == window_rows && at_column_ > 0 ? at_column_ : 1, out);
-    const std::uint8_t fill = as_shown(model.at(window_rows, screen_columns)).attr;
+    move_to(bottom, at_row_ == bottom && at_column_ > 0 ? at_column_ : 1, out);
+    const std::uint8_t fill = as_shown(model.at(bottom, screen_columns)).attr;
     if (encoders_.erase_in_background) set_pen(pen_to_draw(Cell{' ', fill}), out);
     out.append(static_cast<size_t>(lines), '\n');
     at_column_ = 0;  // the line feed may or may not have returned the carriage
     shift_front(lines);
     if (encoders_.erase_in_background)
-      for (int r = window_rows - lines + 1; r <= window_rows; ++r) mark_erased(r, 1, screen_columns, fill);
+      for (int r = bottom - lines + 1; r <= bottom; ++r) mark_erased(r, 1, screen_columns, fill);
   }
 
-  // Rows 1-24 up by `lines`; the rows fed in are not known.
+  // The scrolling rows up by `lines`; the rows fed in are not known.
   void shift_front(int lines) {
-    for (int r = 0; r < window_rows; ++r) {
+    const int bottom = mode_.bottom_row();
+    for (int r = 0; r < bottom; ++r) {
       const int from = r + lines;
-      if (from < window_rows) {
+      if (from < bottom) {
         front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
       } else {
         for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{};
@@ -656,13 +658,18 @@ class LineOriented final : public Display {
  public:
   // Knows nothing of what is already on the terminal: takes it as matching
   // the fresh model, and writes at the terminal's cursor, which stands at the
-  // start of row 24. Erases are never used: they would reach cells the
-  // program has not written.
-  explicit LineOriented(const RenderStyle& style) : Display(line_encoders(style)) {
+  // start of the bottom row (or in `column` of it, 0 when not known).
+  // Erases are never used: they would reach cells the program has not
+  // written.
+  LineOriented(DisplayMode mode, const RenderStyle& style, int column = 1, std::uint64_t scrolls_seen = 0)
+      : Display(line_encoders(style)), bottom_(mode.bottom_row()), scrolls_shown_(scrolls_seen) {
     for (auto& row : front_)
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
-    at_row_ = window_rows;
-    at_column_ = 1;
+    // Left of a known column the line holds what someone else wrote there:
+    // blanks in the model, never sent over it unless the model changes them.
+    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(bottom_ - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    at_row_ = bottom_;
+    at_column_ = column;
   }
 
   void set_terminal_size(int, int) override {}
@@ -681,7 +688,7 @@ class LineOriented final : public Display {
     if (!taken_) take_terminal(body);
     const size_t taking = body.size();
     apply_scrolls(model, body);
-    draw_changes(model, window_rows, body);  // row 25 has no line below
+    draw_changes(model, bottom_, body);  // no line below the bottom row
     place_cursor(cursor, body);
     remember(model);
     if (body.size() == taking) {
@@ -694,7 +701,7 @@ class LineOriented final : public Display {
 
   void release(Cursor cursor, std::string& out) override {
     if (!taken_) return;  // never touched
-    draw_blinking_lit(window_rows, out);
+    draw_blinking_lit(bottom_, out);
     out += sgr_reset;
     pen_ = Pen{};
     out += autowrap_on;
@@ -734,20 +741,20 @@ class LineOriented final : public Display {
     scrolls_shown_ = model.scroll_count();
     if (pending == 0) return;
     const int lines = static_cast<int>(std::min<std::uint64_t>(pending, 1000));
-    move_to(window_rows, at_row_ == window_rows && at_column_ > 0 ? at_column_ : 1, out);
+    move_to(bottom_, at_row_ == bottom_ && at_column_ > 0 ? at_column_ : 1, out);
     if (!pen_ || pen_->background >= 0) set_pen(pen_ ? Pen{pen_->foreground, -1, pen_->blink} : Pen{}, out);
     out.append(static_cast<size_t>(lines), '\n');
-    at_row_ = window_rows;
+    at_row_ = bottom_;
     at_column_ = 0;  // the line feed may or may not have returned the carriage
-    shift_front(std::min(lines, window_rows));
+    shift_front(std::min(lines, bottom_));
   }
 
-  // Rows 1-24 up by `lines`; the rows fed in hold whatever the terminal had
-  // there, as far as a line-oriented program cares.
+  // The scrolling rows up by `lines`; the rows fed in hold whatever the
+  // terminal had there, as far as a line-oriented program cares.
   void shift_front(int lines) {
-    for (int r = 0; r < window_rows; ++r) {
+    for (int r = 0; r < bottom_; ++r) {
       const int from = r + lines;
-      if (from < window_rows) {
+      if (from < bottom_) {
         front_[static_cast<size_t>(r)] = front_[static_cast<size_t>(from)];
       } else {
         for (auto& cell : front_[static_cast<size_t>(r)]) cell = FrontCell{Cell{}, true, true};
@@ -775,10 +782,11 @@ class LineOriented final : public Display {
 
   void place_cursor(Cursor cursor, std::string& out) {
     const int column = cursor.wrap_pending() ? screen_columns : cursor.column;
-    move_to(std::min(cursor.row, window_rows), column, out);
+    move_to(std::min(cursor.row, bottom_), column, out);
   }
 
-  std::uint64_t scrolls_shown_ = 0;
+  int bottom_;  // the terminal cursor's row at the start
+  std::uint64_t scrolls_shown_;
   bool pc_defaults_as_terminal_ = true;
 };
 
@@ -810,28 +818,46 @@ class PlainText final : public Display {
 }  // namespace
 }  // namespace vt
 
-// ---- The renderer: one display policy, by the display mode ----
+// ---- The renderer: one display policy, by the display mode, switched at run time ----
 
 namespace {
-std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style) {
+std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
+                                          std::uint64_t scrolls_seen = 0) {
   if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return std::make_unique<vt::PlainText>(style);
-  if (mode.kind == DisplayMode::Kind::inline_lines) return std::make_unique<vt::LineOriented>(style);
+  if (mode.kind == DisplayMode::Kind::inline_lines)
+    return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
   return std::make_unique<vt::FullScreen>(mode, style);
 }
 }  // namespace
 
-Renderer::Renderer(DisplayMode mode, RenderStyle style) : display_(make_display(mode, style)) {}
+Renderer::Renderer(DisplayMode mode, RenderStyle style) : style_(style), display_(make_display(mode, style)) {}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::set_terminal_size(int rows, int columns) { display_->set_terminal_size(rows, columns); }
+void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int column) {
+  if (style_.plain_text) return;  // a terminal that cannot place the cursor stays plain text
+  const bool blink_visible = display_->blink_phase();
+  display_ = make_display(mode, style_, column, scrolls_seen);
+  display_->set_blink_phase(blink_visible);
+  display_->set_pc_defaults_as_terminal_defaults(pc_defaults_as_terminal_);
+  if (rows_ > 0) display_->set_terminal_size(rows_, columns_);
+}
+
+void Renderer::set_terminal_size(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  display_->set_terminal_size(rows, columns);
+}
 void Renderer::request_repaint() { display_->request_repaint(); }
 void Renderer::forget_terminal_state() { display_->forget_terminal_state(); }
 void Renderer::set_blink_phase(bool visible) { display_->set_blink_phase(visible); }
 bool Renderer::blink_phase() const { return display_->blink_phase(); }
 bool Renderer::draws_blinking() const { return display_->draws_blinking(); }
-void Renderer::set_pc_defaults_as_terminal_defaults(bool on) { display_->set_pc_defaults_as_terminal_defaults(on); }
+void Renderer::set_pc_defaults_as_terminal_defaults(bool on) {
+  pc_defaults_as_terminal_ = on;
+  display_->set_pc_defaults_as_terminal_defaults(on);
+}
 void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out) {
   display_->render(model, cursor, out);
 }

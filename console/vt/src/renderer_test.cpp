@@ -693,6 +693,76 @@ TEST(Renderer, ALineOrientedScrollShowsNothingBeyondTheCellsItWrites) {
   EXPECT_EQ(view.difference(model, 24, {24, 1}, true), "");
   EXPECT_EQ(view.at(24, 80).background, 1);
 }
+// ---- DOS's output: the whole screen scrolls, and the display policy switches ----
+
+TEST(Renderer, TheWholeScreenRuleScrollsRow25InsideARegionOfAll25Rows) {
+  const DisplayMode mode = DisplayMode::full_screen(25, ScrollRule::whole_screen);
+  Frames f(mode, RenderStyle{}, 30, 90);
+  vt::VtermView view(30, 90, RenderStyle{}, false);
+  ScreenModel model;
+  write_text(model, 1, 1, "first");
+  write_text(model, 25, 1, "last");
+  const std::string first = f.frame(model, {25, 5});
+  EXPECT_NE(first.find("\x1b[1;25r"), std::string::npos);
+  view.feed(first);
+  view.feed("\x1b" "7\x1b[27;1Hbeyond\x1b" "8");
+  model.scroll_up(screen_rows, default_attribute);
+  write_text(model, 25, 1, "new");
+  const std::string scrolled = f.frame(model, {25, 4});
+  EXPECT_NE(scrolled.find('\n'), std::string::npos);
+  EXPECT_EQ(scrolled.find("last"), std::string::npos);  // moved by the scroll, not drawn again
+  view.feed(scrolled);
+  EXPECT_EQ(view.difference(model, 25, {25, 4}, true), "");
+  EXPECT_EQ(view.at(27, 1).glyph, U'b');  // beyond the 80x25 nothing moved
+}
+
+TEST(Renderer, LineOrientedWithTheWholeScreenRuleWritesOnTheCursorsLineAsRow25) {
+  const DisplayMode mode = DisplayMode::inline_lines(ScrollRule::whole_screen);
+  Frames f(mode);
+  vt::VtermView view(25, 80, RenderStyle{}, true);
+  ScreenModel model;
+  write_text(model, 25, 1, "C:\\>", default_attribute);
+  view.feed(f.frame(model, {25, 4}));
+  model.scroll_up(screen_rows, default_attribute);
+  write_text(model, 25, 1, "next", default_attribute);
+  view.feed(f.frame(model, {25, 5}));
+  EXPECT_EQ(view.difference(model, 25, {25, 5}, true), "");
+}
+
+TEST(Renderer, SwitchedToFullScreenTheNextFrameClearsAndDrawsWhole) {
+  Frames f(DisplayMode::inline_lines(ScrollRule::whole_screen));
+  vt::VtermView view(25, 80, RenderStyle{}, false);
+  view.feed("\x1b[25;1H");
+  ScreenModel model;
+  write_text(model, 25, 1, "before", default_attribute);
+  view.feed(f.frame(model, {25, 7}));
+  f.renderer.switch_display(DisplayMode::full_screen(25, ScrollRule::whole_screen), model.scroll_count(), 1);
+  ScreenModel cleared = filled(Attribute::make(7, 1, false));
+  write_text(cleared, 1, 1, "title", Attribute::make(14, 1, false));
+  const std::string out = f.frame(cleared, {2, 1});
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[1;25r"), std::string::npos);
+  view.feed(out);
+  EXPECT_EQ(view.difference(cleared, 25, {2, 1}, true), "");
+}
+
+TEST(Renderer, AFreshLineDisplayGoesOnFromTheColumnItIsGiven) {
+  const DisplayMode mode = DisplayMode::inline_lines(ScrollRule::whole_screen);
+  Frames f(mode);
+  ScreenModel model;
+  model.scroll_up(screen_rows, default_attribute);  // scrolls before the switch are shown already
+  f.renderer.switch_display(mode, model.scroll_count(), 7);
+  write_text(model, 25, 7, "ab", default_attribute);
+  // What the program left before column 7 stays.
+  EXPECT_EQ(f.frame(model, {25, 9}), "\x1b[0m\x1b[?7l\x1b[?25hab");
+  // The column not known: the caller blanks its model (nothing on the
+  // terminal is its own now) and starts a fresh line.
+  f.renderer.switch_display(mode, model.scroll_count(), 0);
+  model.fill(Cell{});
+  model.scroll_up(screen_rows, default_attribute);
+  write_text(model, 25, 1, "c", default_attribute);
+  EXPECT_EQ(f.frame(model, {25, 2}), "\x1b[0m\x1b[?7l\x1b[?25h\r\n\rc");
+}
 #endif
 
 }  // namespace

@@ -20,7 +20,7 @@ class VtermView {
   // A line-oriented display writes at the emulator's cursor, put on its
   // bottom row (the model's row 24) as a shell would leave it.
   VtermView(int rows, int columns, RenderStyle style, bool line_oriented)
-      : vt_(vterm_new(rows, columns)), style_(style), line_oriented_(line_oriented) {
+      : vt_(vterm_new(rows, columns)), style_(style), line_oriented_(line_oriented), rows_(rows) {
     vterm_set_utf8(vt_, style.utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -31,7 +31,10 @@ class VtermView {
   VtermView& operator=(const VtermView&) = delete;
 
   void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+  void resize(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+    rows_ = rows;
+  }
 
   // Line-oriented: whether foreground 7 and background 0 are to show as the
   // terminal's own defaults (else either way is right: cells past a line's
@@ -68,7 +71,7 @@ class VtermView {
     }
     int row = cursor_wanted.row;
     const int column = cursor_wanted.wrap_pending() ? screen_columns : cursor_wanted.column;
-    if (line_oriented_) row = std::min(row, window_rows);
+    if (line_oriented_) row = std::min(row, rows_);  // the terminal's bottom row is the cursor's line
     const Cursor at_cursor = cursor();
     if (at_cursor.row != row || at_cursor.column != column)
       return "cursor at " + std::to_string(at_cursor.row) + "," + std::to_string(at_cursor.column) + ", wanted " +
@@ -122,6 +125,7 @@ class VtermView {
   VTermScreen* screen_;
   RenderStyle style_;
   bool line_oriented_;
+  int rows_;
 };
 
 }  // namespace con::vt

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ansi_sys.h"
 #include "console/fatal.h"
 #include "console/files.h"
 #include "console/input.h"
@@ -45,6 +46,14 @@ class Console {
   void next_print_zone();
   void end_line();
   [[noreturn]] void end_program();
+  // DOS's own console output, as the batch runner writes: the teletype's
+  // rules and ANSI.SYS sequences (ansi_sys.h), BEL a beep, scrolling by the
+  // display mode's rule.
+  DosOutputEffects write_dos_output(std::string_view bytes);
+  // Someone else drew on the terminal (a program the batch runner started):
+  // the model starts over blank in the start colours, the cursor at
+  // `cursor`; the colour for new text is kept.
+  void start_over_at(Cursor cursor);
 
   // ---- Keyboard, time, random numbers, shell --------------------------------------
   std::string read_line();
@@ -84,7 +93,8 @@ class Console {
   void present();
   void write(std::string_view chars);      // one write of the writing rule
   void write_char(std::uint8_t ch, bool last_of_write);
-  void scroll_onto_bottom_row();           // the window scrolls; cursor to row 24, column 1
+  int last_wrapping_row() const;
+  void scroll_onto_bottom_row();           // the window scrolls; cursor to its bottom row, column 1
   // run_shell_command, telling what became of an echo into a file.
   EchoOutcome run_command(std::string_view command, Place place);
   void step_back();                        // read_line's erase of one cell
@@ -94,6 +104,8 @@ class Console {
   // shell command and the end stop it.
   void wait_for_music_to_end();
   void stop_music();
+  void queue_note(const Note& note);
+  void beep();  // the PC's beep, waited for
   struct OpenFile;
   OpenFile& file(int file_number, bool for_output, Place place);
 
@@ -108,6 +120,7 @@ class Console {
   std::unique_ptr<MusicQueue> queue_;
   struct FileTable;
   std::unique_ptr<FileTable> files_;
+  AnsiSys ansi_;
 };
 
 // Runs one episode's logic over a console and turns its way out into the

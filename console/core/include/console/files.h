@@ -24,6 +24,11 @@ std::optional<std::string> dos_file_name(std::string_view name, int& error);
 // The scratch file of environment read-back, as the file calls see its name.
 inline constexpr std::string_view read_back_file_name = "TEMP.SET";
 
+// Carries out `echo ... > NAME` through the file calls, as every command
+// interpreter does it: the file is replaced whole, and a hand-off the disk
+// could not take leaves it empty, never holding an earlier result.
+CommandResult echo_to_file(FileSystem& files, const std::string& name, const std::string& bytes);
+
 // ---- Music strings -----------------------------------------------------------
 
 struct MusicState {

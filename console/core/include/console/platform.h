@@ -22,9 +22,11 @@ namespace con {
 // One key as the console reads it: an editing key, or a character with its
 // code page 437 code. The two stay apart, so that a typed glyph whose code is
 // also an editing key's (13, 27, 8) is still just a character. Special keys
-// without a character (other arrows, function keys) are the character 0.
+// without a character (other arrows, function keys) are the character 0. A
+// terminal that records Ctrl-C instead of ending the program (the batch
+// runner's) reads it as an interrupt.
 struct Key {
-  enum class Kind { character, enter, backspace, escape, left_arrow };
+  enum class Kind { character, enter, backspace, escape, left_arrow, interrupt };
   Kind kind = Kind::character;
   std::uint8_t code = 0;  // the character's code; 0 for the editing keys
 
@@ -33,6 +35,7 @@ struct Key {
   static Key backspace() { return Key{Kind::backspace, 0}; }
   static Key escape() { return Key{Kind::escape, 0}; }
   static Key left() { return Key{Kind::left_arrow, 0}; }
+  static Key interrupt() { return Key{Kind::interrupt, 0}; }
   friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -44,9 +47,18 @@ struct DisplayMode {
   };
   Kind kind = Kind::full_screen;
   int rows_needed = screen_rows;
+  ScrollRule scroll = ScrollRule::window;
 
-  static DisplayMode full_screen(int rows) { return DisplayMode{Kind::full_screen, rows}; }
-  static DisplayMode inline_lines() { return DisplayMode{Kind::inline_lines, screen_rows}; }
+  // The last row a line end scrolls from (the line-oriented display's
+  // bottom row, the cursor's line at the start).
+  int bottom_row() const { return scrolling_rows(scroll); }
+
+  static DisplayMode full_screen(int rows, ScrollRule scroll = ScrollRule::window) {
+    return DisplayMode{Kind::full_screen, rows, scroll};
+  }
+  static DisplayMode inline_lines(ScrollRule scroll = ScrollRule::window) {
+    return DisplayMode{Kind::inline_lines, screen_rows, scroll};
+  }
 };
 
 class Terminal {
@@ -70,6 +82,27 @@ class Terminal {
     timed_out = false;
     return read_key();
   }
+
+  // The batch runner's calls; a terminal without them keeps its one display.
+  //
+  // Starts over with another display policy (the runner's first clear takes
+  // the whole screen; after a program it goes on at the terminal's cursor):
+  // see Renderer::switch_display. `column` is where a line-oriented display
+  // finds the cursor on its bottom row, 0 when not known.
+  virtual void switch_display(DisplayMode mode, int column) {
+    (void)mode;
+    (void)column;
+  }
+  // Line-oriented: grey and black sent as the terminal's own colours or as
+  // real ones (Renderer::set_pc_defaults_as_terminal_defaults).
+  virtual void set_pc_defaults_as_terminal_defaults(bool on) { (void)on; }
+  // Where the terminal's cursor stands (row and column from 1), from a cursor
+  // position report; nullopt when none comes within a short time. Keys that
+  // arrive meanwhile stay queued, in order.
+  virtual std::optional<Cursor> query_cursor_position() { return std::nullopt; }
+  // Whether a Ctrl-C came (and is now taken) since the last key read or this
+  // call; a terminal that lets Ctrl-C end the program never has one.
+  virtual bool take_interrupt() { return false; }
 };
 
 // ---- Clock ------------------------------------------------------------------

@@ -13,6 +13,11 @@ inline constexpr int screen_rows = 25;
 inline constexpr int screen_columns = 80;
 inline constexpr int window_rows = 24;  // rows 1-24 scroll; row 25 never does
 
+// What a line end on the bottom row scrolls: the episodes' window (rows 1-24,
+// row 25 kept), or the whole screen, as DOS's own console output did.
+enum class ScrollRule { window, whole_screen };
+constexpr int scrolling_rows(ScrollRule rule) { return rule == ScrollRule::window ? window_rows : screen_rows; }
+
 // Attribute byte: bits 0-3 foreground, 4-6 background, 7 blinking.
 struct Attribute {
   static constexpr std::uint8_t make(int foreground, int background, bool blink) {
@@ -50,8 +55,11 @@ class ScreenModel {
 
   void fill(Cell cell);
   // Rows 2-24 up by one, row 24 blank in `attr`, row 25 untouched.
-  void scroll_window(std::uint8_t attr);
-  // How many window scrolls have happened since the start: the renderer sends
+  void scroll_window(std::uint8_t attr) { scroll_up(window_rows, attr); }
+  // Rows 2..last_row up by one, last_row blank in `attr`, the rows below it
+  // untouched.
+  void scroll_up(int last_row, std::uint8_t attr);
+  // How many scrolls have happened since the start: the renderer sends
   // the difference as a real scroll instead of repainting the rows.
   std::uint64_t scroll_count() const { return scroll_count_; }
 

@@ -43,7 +43,6 @@ class PosixCommandInterpreter final : public CommandInterpreter {
   CommandResult run(std::string_view command_line) override;
 
  private:
-  CommandResult echo_to_file(const std::string& name, const std::string& bytes);
   // Starts `program` and waits for it; 0, or the error number of the refusal.
   int run_shell(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 

@@ -14,8 +14,11 @@ namespace con {
 
 class PosixPlatform final : public Platform {
  public:
-  // `settings` and `style` are what run_program learnt at start.
-  PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style);
+  // `settings` and `style` are what run_program learnt at start;
+  // `ctrl_c_recorded`: Ctrl-C is read as an interrupt instead of ending the
+  // program (the batch runner's choice).
+  PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style,
+                bool ctrl_c_recorded = false);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;

@@ -4,6 +4,9 @@
 // one write per present; input is read a key at a time when one is wanted and
 // decoded with real arrival times.
 
+#include <termios.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,12 +16,27 @@
 
 namespace con {
 
+namespace signals {
+class Handlers;
+}
+
 // The monotonic clock every wait and key arrival is measured on.
 Nanoseconds monotonic_now();
 
+// Opens /dev/null on any of descriptors 0-2 that is closed, so that nothing
+// the program opens later is taken for standard input or output. Throws
+// std::system_error when it cannot.
+void open_missing_standard_descriptors();
+
+// What Ctrl-C (SIGINT) does: end the program, as it does every episode, or
+// be recorded and read as an interrupt (Key::interrupt, take_interrupt), as
+// the batch runner has it.
+enum class CtrlC { ends_program, recorded };
+
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1);
+  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1,
+                CtrlC ctrl_c = CtrlC::ends_program);
   // Gives the terminal back as it was found, the screen left as it is.
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -29,6 +47,13 @@ class PosixTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
+  void switch_display(DisplayMode mode, int column) override;
+  void set_pc_defaults_as_terminal_defaults(bool on) override;
+  std::optional<Cursor> query_cursor_position() override;
+  bool take_interrupt() override;
+
+  // How long the terminal has to answer the cursor query.
+  static constexpr Nanoseconds cursor_report_timeout = std::chrono::milliseconds(200);
 
   // Drawn blinking turns blinking cells on and off this often.
   static constexpr Nanoseconds blink_half_period = std::chrono::milliseconds(250);
@@ -65,19 +90,43 @@ class PosixTerminal final : public Terminal {
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
+  bool in_foreground() const;
+  // The one way the terminal is taken and given back: raw mode and the
+  // handlers told, and (giving back) the renderer's reset sent.
+  void take();
+  void give_back();
   void enter_raw_mode();
   void leave_raw_mode();
   void update_size();
-  void repaint();
-  void write_all(const std::string& bytes);
+  // One frame, whole: a request to end that comes meanwhile waits for it.
+  void write_frame(const std::string& bytes);
+  // 0, or the errno of a write that failed.
+  int write_all(const std::string& bytes);
+  // Gives the terminal back and ends the program by `sig`.
+  [[noreturn]] void end_by_signal(int sig);
+  void prepare_emergency_reset();
 
+  // The self-pipe that signal handlers record on; its descriptors kept
+  // above 2. First of the members: when it cannot be made, nothing else is.
+  struct SignalPipe {
+    SignalPipe();
+    ~SignalPipe();
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+    int read_end = -1;
+    int write_end = -1;
+  };
+  SignalPipe signal_pipe_;
   DisplayMode mode_;
+  RenderStyle style_;
   Renderer renderer_;
   KeyDecoder decoder_;
   int in_fd_;
   int out_fd_;
   bool in_is_tty_ = false;
+  bool out_is_tty_ = false;
   bool input_ended_ = false;
+  bool taken_ = false;      // raw mode and the renderer's modes are ours
   InputKind input_kind_ = InputKind::stream;
   size_t waiting_bytes_ = 0;  // known to be readable without blocking
   Nanoseconds waiting_seen_at_{0};  // when they were seen waiting
@@ -88,7 +137,10 @@ class PosixTerminal final : public Terminal {
   bool size_message_shown_ = false;
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
-  int signal_pipe_[2] = {-1, -1};
+  termios saved_modes_{};   // as found, given back at every exit
+  std::unique_ptr<signals::Handlers> handlers_;
+  CtrlC ctrl_c_;
+  bool interrupted_ = false;  // a recorded Ctrl-C not yet read
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;

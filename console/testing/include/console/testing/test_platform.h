@@ -1,21 +1,22 @@
 #pragma once
 // The platform the tests drive: a virtual clock (a wait advances it at once),
 // scripted keys that arrive at chosen virtual times, recorded commands, tones
-// and frames, and the real file calls in a scratch folder.
+// and frames, and files in memory (the test-support library puts real ones in
+// a scratch folder under it instead).
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "console/dos_command.h"
 #include "console/platform.h"
-#include "console/posix/files.h"
-#include "console/posix/folders.h"
+#include "console/testing/memory_disk.h"
 
 namespace con::testing {
 
@@ -27,19 +28,8 @@ std::string trimmed_row(const ScreenModel& screen, int row);
 // The error number a step ends with, 0 when it ends without a fatal error.
 int fatal_number(const std::function<void()>& step);
 
-// How a child process runs a step: as the unprivileged user nobody (when the
-// tests run as root), and with a file-size limit in bytes (a full disk).
-struct ChildLimits {
-  bool unprivileged = false;
-  std::optional<unsigned long> file_size_limit;
-};
-inline constexpr unsigned nobody = 65534;
-
-// Runs `work` in a child process under `limits` and returns its result (0-254),
-// or -1 when the child could not take the limits or died.
-int result_in_child(const std::function<int()>& work, ChildLimits limits);
-// The error number `step` ends with in such a child (see fatal_number).
-int fatal_number_in_child(const std::function<void()>& step, ChildLimits limits);
+// Writes `bytes` as the whole of `name` and puts it in place: 0 or the error number.
+int write_whole_file(FileSystem& files, const std::string& name, std::string_view bytes);
 
 // set_random_state(console, state), declared beside the Console it reaches
 // into, is defined here: only tests may put the generator in a chosen state.
@@ -72,6 +62,15 @@ class ScriptedTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
+  void switch_display(DisplayMode mode, int column) override { display_switches.push_back({mode, column}); }
+  void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal = on; }
+  // Answers with `cursor_report`, as the test says.
+  std::optional<Cursor> query_cursor_position() override {
+    ++cursor_queries;
+    return cursor_report;
+  }
+  // A Ctrl-C (Key::interrupt) typed by now is taken.
+  bool take_interrupt() override;
 
   // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
   // Backspace and "\x1b" Escape; every other byte is a character key.
@@ -85,6 +84,14 @@ class ScriptedTerminal final : public Terminal {
   int presents = 0;
   int suspends = 0;
   int resumes = 0;
+  struct DisplaySwitch {
+    DisplayMode mode;
+    int column;
+  };
+  std::vector<DisplaySwitch> display_switches;
+  bool pc_defaults_as_terminal = true;
+  std::optional<Cursor> cursor_report;
+  int cursor_queries = 0;
   // Optional observer of every present (a benchmark feeds a real renderer).
   std::function<void(const ScreenModel&, Cursor)> on_present;
 
@@ -102,6 +109,20 @@ class RecordingInterpreter final : public CommandInterpreter {
   // Returned when there is no delegate: by default every echo went well (the
   // test, playing the interpreter, puts the file there itself).
   CommandResult result{0, EchoOutcome::written, {}};
+};
+
+// Plays the command interpreter over the file calls it is given: `echo TEXT >
+// FILE` is carried out as the real interpreter carries it out, with
+// %NAME% taken from `environment`; any other command is answered with `result`.
+class EchoingInterpreter final : public CommandInterpreter {
+ public:
+  explicit EchoingInterpreter(FileSystem& files, EnvironmentLookup environment = nullptr);
+  CommandResult run(std::string_view command_line) override;
+  CommandResult result;
+
+ private:
+  FileSystem& files_;
+  EnvironmentLookup environment_;
 };
 
 class RecordingToneOutput final : public ToneOutput {
@@ -123,20 +144,50 @@ class RecordingProcessRunner final : public ProcessRunner {
   ProgramEnd result = ProgramEnd::exited_with(0);
 };
 
+// Hands every call on to the file and folder calls in place, so that what
+// holds the platform's files keeps them when a test puts others in place.
+class SwitchedFiles final : public FileSystem, public FolderCalls {
+ public:
+  SwitchedFiles(FileSystem& files, FolderCalls& folders) : files_(&files), folders_(&folders) {}
+  void switch_to(FileSystem& files, FolderCalls& folders) {
+    files_ = &files;
+    folders_ = &folders;
+  }
+
+  std::unique_ptr<InputFile> open_input(const std::string& name, int& error) override {
+    return files_->open_input(name, error);
+  }
+  std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) override {
+    return files_->open_output(name, error);
+  }
+  void empty_existing(const std::string& name) override { files_->empty_existing(name); }
+  std::optional<std::vector<FolderEntry>> list(const std::string& folder) override { return folders_->list(folder); }
+  std::optional<std::string> find_any_case(const std::string& folder, const std::string& name) override {
+    return folders_->find_any_case(folder, name);
+  }
+  bool is_folder(const std::string& path) override { return folders_->is_folder(path); }
+  int remove_file(const std::string& path) override { return folders_->remove_file(path); }
+  int rename(const std::string& from, const std::string& to) override { return folders_->rename(from, to); }
+  int make_folder(const std::string& path) override { return folders_->make_folder(path); }
+  int remove_folder(const std::string& path) override { return folders_->remove_folder(path); }
+  std::optional<std::uintmax_t> free_space(const std::string& folder) override {
+    return folders_->free_space(folder);
+  }
+
+ private:
+  FileSystem* files_;
+  FolderCalls* folders_;
+};
+
 class TestPlatform final : public Platform {
  public:
-  // Files live in `scratch` (a fresh temporary folder when omitted, removed
-  // again at the end).
-  explicit TestPlatform(std::optional<std::filesystem::path> scratch = std::nullopt);
-  ~TestPlatform() override;
-
   Terminal& terminal() override { return terminal_; }
   TickClock& clock() override { return clock_; }
   CommandInterpreter& interpreter() override { return interpreter_; }
   ToneOutput& tones() override { return tones_; }
-  FileSystem& files() override { return *files_; }
+  FileSystem& files() override { return files_; }
   std::string command_line_tail() override { return tail; }
-  FolderCalls& folders() override { return *folders_; }
+  FolderCalls& folders() override { return files_; }
   ProcessRunner& programs() override { return programs_; }
 
   ScriptedTerminal& keys() { return terminal_; }
@@ -144,21 +195,31 @@ class TestPlatform final : public Platform {
   RecordingInterpreter& commands() { return interpreter_; }
   RecordingToneOutput& tone_log() { return tones_; }
   RecordingProcessRunner& program_log() { return programs_; }
-  const std::filesystem::path& scratch() const { return scratch_; }
-  // The whole content of a file in the scratch folder (nullopt if missing).
-  std::optional<std::string> file_bytes(const std::string& name) const;
+  // The files in memory, where tests inject their faults.
+  MemoryDisk& disk() { return disk_; }
+  // Puts other file and folder calls in place of the disk in memory (and
+  // the disk back, given it); what already holds files() follows.
+  void use_files(FileSystem& files, FolderCalls& folders) { files_.switch_to(files, folders); }
+
+  // Setting up and looking, through the file and folder calls in place.
+  // put_file writes `bytes` as the whole of `name` and fails the test when
+  // the calls refuse it; put_folder makes a folder.
+  void put_file(const std::string& name, std::string_view bytes);
+  void put_folder(const std::string& path);
+  // The whole content of a file (nullopt if it cannot be read).
+  std::optional<std::string> file_bytes(const std::string& name);
+  // The names in a folder ("" the platform's own), in order.
+  std::set<std::string> names(const std::string& folder = "");
 
   std::string tail;
 
  private:
-  std::filesystem::path scratch_;
-  bool owns_scratch_ = false;
   VirtualClock clock_;
   ScriptedTerminal terminal_{clock_};
   RecordingInterpreter interpreter_;
   RecordingToneOutput tones_;
-  std::unique_ptr<PosixFileSystem> files_;
-  std::unique_ptr<PosixFolderCalls> folders_;
+  MemoryDisk disk_;
+  SwitchedFiles files_{disk_, disk_};
   RecordingProcessRunner programs_;
 };
 

@@ -44,6 +44,14 @@ class Renderer {
   Renderer(Renderer&&) noexcept;
   Renderer& operator=(Renderer&&) noexcept;
 
+  // Starts over with another display policy, as the batch runner does: its
+  // first clear of the screen takes the whole screen, and after a program
+  // it goes on at the terminal's cursor. A fresh full screen is cleared and
+  // drawn whole; a fresh line-oriented display stands in `column` of its
+  // bottom row (0: not known), the model's first `scrolls_seen` scrolls
+  // taken as shown. Nothing is sent until the next render.
+  void switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int column);
+
   // The terminal's size in cells. A full-screen display repaints on a change.
   void set_terminal_size(int rows, int columns);
   // Whether frames show the size message: the terminal is too small for a
@@ -84,6 +92,9 @@ class Renderer {
   static std::string size_message(int rows_needed, int rows, int columns);
 
  private:
+  RenderStyle style_;
+  int rows_ = 0, columns_ = 0;  // as last set, for a display switched to
+  bool pc_defaults_as_terminal_ = true;
   std::unique_ptr<vt::Display> display_;
 };
 

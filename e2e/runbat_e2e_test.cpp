@@ -1,0 +1,96 @@
+// The real runbat in a pseudo-terminal: ANSI.SYS sequences drawn as cells,
+// the whole screen taken at the first clear, the cursor learnt after a
+// program, and Ctrl-C asking to terminate the batch job.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void write_batch(const e2e::ScratchFolder& folder, const std::string& name, const std::string& text) {
+  std::ofstream(folder.path() / name, std::ios::binary) << text;
+}
+
+e2e::SessionOptions batch_options(const e2e::ScratchFolder& folder, const std::string& batch) {
+  e2e::SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {batch};
+  options.environment = {{"EPISODES_SOUND", "none"}};
+  return options;
+}
+
+TEST(RunbatEndToEnd, AnsiColoursAtTheCursorThenTheWholeScreenAfterCls) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "TITLE.BAT",
+              "@ECHO OFF\r\n"
+              "ECHO \x1b[1;31mRED\x1b[0m plain\r\n"
+              "PAUSE > NUL\r\n"
+              "CLS\r\n"
+              "ECHO \x1b[44m\x1b[2J\x1b[12;30H\x1b[1;33mGOLD\x1b[s\x1b[1;1Htop\x1b[u!\r\n"
+              "PAUSE > NUL\r\n");
+  e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "TITLE.BAT"));
+  ASSERT_TRUE(s.wait_for_text("RED plain")) << s.screen_text();
+  // Line-oriented: on the cursor's line, bright red, and, once the batch has
+  // set a colour, the plain text in real grey.
+  const auto [row, column] = s.cursor();
+  EXPECT_EQ(s.row_text(row - 1).rfind("RED plain", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.cell(row - 1, 1).foreground, 12);
+  EXPECT_EQ(s.cell(row - 1, 5).foreground, 7);
+  EXPECT_EQ(column, 1);
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("GOLD!")) << s.screen_text();
+  EXPECT_EQ(s.row_text(12).substr(29, 5), "GOLD!");
+  EXPECT_EQ(s.cell(12, 30).foreground, 14);
+  EXPECT_EQ(s.cell(12, 30).background, 1);
+  EXPECT_EQ(s.row_text(1).substr(0, 3), "top");
+  EXPECT_EQ(s.cell(25, 80).background, 1);  // the erase filled the whole 80x25 in blue
+  EXPECT_EQ(s.output().find("\x1b[1;31m"), std::string::npos);  // nothing passed through raw
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+TEST(RunbatEndToEnd, AfterAnEpisodeTheBatchGoesOnWhereItLeftTheCursor) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "CLOCK.BAT",
+              "@ECHO OFF\r\n"
+              "ECHO before\r\n"
+              "COUNTDOWN 10\r\n"
+              "ECHO after\r\n");
+  e2e::SessionOptions options = batch_options(folder, "CLOCK.BAT");
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "5"}, {"DIEM", "5"}, {"SND", "0"}};
+  options.clock_speed = 10;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  ASSERT_EQ(s.wait_for_exit(20s), 0) << s.screen_text();
+  EXPECT_NE(s.output().find("\x1b[6n"), std::string::npos);
+  // countdown leaves the cursor after its announcement; ECHO goes on there.
+  EXPECT_NE(s.screen_text().find(" 5 Ostrel Hours Remainafter"), std::string::npos) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("before"), std::string::npos);
+}
+
+TEST(RunbatEndToEnd, CtrlCAsksToTerminateTheBatchJob) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO went on\r\nPAUSE\r\nECHO never\r\n");
+  e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "WAIT.BAT"));
+  ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text("Terminate batch job (Y/N)?")) << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("went on")) << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for(
+      [&] { return s.screen_text().find("Terminate batch job (Y/N)?") != s.screen_text().rfind("Terminate batch job (Y/N)?"); }))
+      << s.screen_text();
+  s.type("y");
+  EXPECT_EQ(s.wait_for_exit(), 130);
+  EXPECT_EQ(s.screen_text().find("never"), std::string::npos);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+}  // namespace

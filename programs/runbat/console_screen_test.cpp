@@ -1,0 +1,126 @@
+// The runner's screen over a real Console on the test platform: what the
+// batch's output leaves in the model, and what the terminal is asked.
+#include "runbat/console_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "console/testing/test_platform.h"
+
+namespace runbat {
+namespace {
+
+using con::Cursor;
+using con::DisplayMode;
+using con::testing::trimmed_row;
+
+struct Runner {
+  con::testing::TestPlatform platform;
+  con::Console console{platform, ConsoleScreen::lines()};
+  ConsoleScreen screen{console, platform};
+  con::testing::ScriptedTerminal& terminal() { return platform.keys(); }
+  std::string row(int r) const { return trimmed_row(console.screen(), r); }
+};
+
+TEST(ConsoleScreen, WritesAtTheCursorsLineAsRow25AndTheWholeScreenScrolls) {
+  Runner run;
+  run.screen.write("one\r\ntwo\tx\r\n");
+  EXPECT_EQ(run.row(23), "one");
+  EXPECT_EQ(run.row(24), "two     x");
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
+  EXPECT_TRUE(run.terminal().display_switches.empty());
+  EXPECT_TRUE(run.terminal().pc_defaults_as_terminal);
+}
+
+TEST(ConsoleScreen, AnsiColoursAndPlacesGoIntoTheModelAndMakeColoursReal) {
+  Runner run;
+  run.screen.write("\x1b[1;33;44mgold\x1b[0m \x1b[10;20Hthere");
+  EXPECT_EQ(run.console.screen().at(25, 1), (con::Cell{'g', con::Attribute::make(14, 1, false)}));
+  EXPECT_EQ(run.console.screen().at(25, 5).attr, con::default_attribute);
+  EXPECT_EQ(run.row(10).substr(19), "there");
+  EXPECT_FALSE(run.terminal().pc_defaults_as_terminal);
+}
+
+TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {
+  for (const bool by_sequence : {false, true}) {
+    Runner run;
+    run.screen.write("before\r\n");
+    if (by_sequence) {
+      run.screen.write("\x1b[2J");
+    } else {
+      run.screen.clear();
+    }
+    run.screen.clear();
+    ASSERT_EQ(run.terminal().display_switches.size(), 1u) << by_sequence;
+    const DisplayMode mode = run.terminal().display_switches[0].mode;
+    EXPECT_EQ(mode.kind, DisplayMode::Kind::full_screen);
+    EXPECT_EQ(mode.bottom_row(), con::screen_rows);
+    EXPECT_EQ(run.console.cursor(), (Cursor{1, 1}));
+  }
+}
+
+TEST(ConsoleScreen, CtrlCAtAKeyReadIsAnInterrupt) {
+  Runner run;
+  run.terminal().press(con::Key::interrupt());
+  run.terminal().type("y");
+  EXPECT_EQ(run.screen.read_key(std::nullopt).kind, KeyRead::Kind::interrupted);
+  EXPECT_EQ(run.screen.read_key(std::nullopt).code, 'y');
+  run.terminal().press(con::Key::interrupt());
+  EXPECT_TRUE(run.screen.interrupted());
+  EXPECT_FALSE(run.screen.interrupted());
+}
+
+TEST(ConsoleScreen, BelBeepsThroughTheToneOutput) {
+  Runner run;
+  run.screen.write("ding\a");
+  ASSERT_EQ(run.platform.tone_log().played.size(), 1u);
+  EXPECT_EQ(run.platform.tone_log().played[0].first.divisor, 1331u);
+  EXPECT_EQ(run.row(25), "ding");
+}
+
+// After a program, the runner goes on where the terminal says the cursor is.
+TEST(ConsoleScreen, AfterAProgramTheLinesGoOnAtTheReportedColumn) {
+  Runner run;
+  run.screen.write("old text\r\n");
+  run.screen.before_program();
+  run.terminal().cursor_report = Cursor{7, 12};
+  run.screen.after_program();
+  EXPECT_EQ(run.terminal().cursor_queries, 1);
+  ASSERT_EQ(run.terminal().display_switches.size(), 1u);
+  EXPECT_EQ(run.terminal().display_switches[0].mode.kind, DisplayMode::Kind::inline_lines);
+  EXPECT_EQ(run.terminal().display_switches[0].column, 12);
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 12}));
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(run.row(r), "") << r;  // the program's screen is not ours
+  run.screen.write("more");
+  EXPECT_EQ(run.row(25), std::string(11, ' ') + "more");
+}
+
+TEST(ConsoleScreen, WithoutAnAnswerTheLinesStartAFreshLine) {
+  Runner run;
+  run.screen.write("C:\\>");
+  run.screen.before_program();
+  run.screen.after_program();
+  ASSERT_EQ(run.terminal().display_switches.size(), 1u);
+  EXPECT_EQ(run.terminal().display_switches[0].column, 0);
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
+  EXPECT_EQ(run.console.screen().scroll_count(), 1u);
+}
+
+TEST(ConsoleScreen, OnTheWholeScreenAProgramLeavesTheCellsAndMovesTheCursor) {
+  Runner run;
+  run.screen.clear();
+  run.screen.write("title");
+  run.screen.before_program();
+  run.terminal().cursor_report = Cursor{30, 100};  // beyond the 80x25: clamped
+  run.screen.after_program();
+  EXPECT_EQ(run.terminal().display_switches.size(), 1u);
+  EXPECT_EQ(run.row(1), "title");
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 80}));
+  run.terminal().cursor_report.reset();
+  run.screen.before_program();
+  run.screen.after_program();
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));  // a fresh line, the screen scrolled
+  EXPECT_EQ(run.row(1), "");
+}
+
+}  // namespace
+}  // namespace runbat
