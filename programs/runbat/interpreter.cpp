@@ -185,6 +185,7 @@ class Interpreter {
   bool run_built_in(const std::string& name, std::string_view tail, const References& references, Output& out,
                     Input& in);
   void run_program(const std::string& word, const std::string& tail, bool called);
+  void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
 
   // ---- Keys ----
   KeyRead read_key(Input& in, std::optional<con::Nanoseconds> deadline = std::nullopt);
@@ -231,13 +232,17 @@ class Interpreter {
 
 // ---- The loop over lines -----------------------------------------------------------------
 
+// The arguments come from the runner's own command line, one word each, and
+// are data from the start: never split again into redirections or pipes.
 RunEnd Interpreter::run_batch(const std::string& dos_name, const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& a : arguments) tail += " " + a;
   Frame start;
   start.shows_lines = false;
-  start.file.lines.push_back(dos_name + tail);
   frames_.push_back(std::move(start));
+  try {
+    run_program(dos_name, arguments, false);
+  } catch (const BatchEnded& ended) {
+    return RunEnd{ended.status, errorlevel_};
+  }
   return run_frames();
 }
 
@@ -569,6 +574,10 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
 void Interpreter::run_program(const std::string& word, const std::string& tail, bool called) {
   std::vector<std::string> arguments;
   for (std::string_view w : words_of(tail)) arguments.emplace_back(w);
+  run_program(word, std::move(arguments), called);
+}
+
+void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
   if (const auto episode = episodes::named(word)) {
     const auto program = settings_.find_episode ? settings_.find_episode(*episode) : std::nullopt;
     if (!program) {

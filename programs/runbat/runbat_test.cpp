@@ -77,6 +77,9 @@ std::vector<BatchCase> batch_cases() {
       {"CHOICES", {}, choice_keys, 255, {}},
       {"HOSTILE", {}, {}, 0, {{"EVIL.TXT", std::nullopt}, {"A.TXT", "first"}}, {{"EVIL", "x > EVIL.TXT | del *.*"}}},
       {"PROGRAMS", {}, {}, 3, {}},
+      {"MESSAGES", {}, {}, 0,
+       {{"A.TXT", "first"}, {"B.TXT", "second"}, {"SUB", std::nullopt}, {"SAVES", std::nullopt}}},
+      {"CALLS", {"one", "two"}, {}, 0, {}},
   };
 }
 
@@ -174,6 +177,15 @@ TEST(Programs, ACommandLineRunsQuitBatWithItsArguments) {
   std::ofstream(m.real.path() / "QUIT.BAT", std::ios::binary) << "@echo off\r\necho Quit: %1\r\n";
   m.run_line("quit timeover");
   EXPECT_EQ(m.screen.text(), "Quit: timeover\n");
+}
+
+TEST(Programs, TheRunnersOwnArgumentsAreDataOneWordEach) {
+  BatchMachine m(fixtures);
+  std::ofstream(m.real.path() / "SHOW.BAT", std::ios::binary) << "@echo [%1] [%2]\r\n";
+  m.run("SHOW", {"x > EVIL.TXT", "a|del *.*"});
+  EXPECT_EQ(m.screen.text(), "[x > EVIL.TXT] [a|del *.*]\n");
+  EXPECT_FALSE(std::filesystem::exists(m.real.path() / "EVIL.TXT"));
+  EXPECT_EQ(m.platform.file_bytes("A.TXT"), "first");
 }
 
 TEST(Programs, ExitEndsTheRunnerFromInsideACall) {

@@ -303,7 +303,7 @@ TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksI
   EXPECT_EQ(out.find("\xe2\x96\x8c\x1b[19b"), std::string::npos);
 
   Frames plain(DisplayMode::full_screen(24));  // no repeat: every cell written
-  EXPECT_EQ(plain.frame(filled(green)).find("b"), std::string::npos);
+  EXPECT_EQ(plain.frame(filled(green)).find('b'), std::string::npos);
 }
 
 TEST(Renderer, AsciiStandInsOutsideUtf8) {
@@ -314,7 +314,7 @@ TEST(Renderer, AsciiStandInsOutsideUtf8) {
   model.at(1, 3).ch = 0x82;
   model.at(1, 4).ch = 1;
   const std::string out = f.frame(model);
-  for (unsigned char c : out) EXPECT_LT(c, 0x80);
+  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_NE(out.find("-#eo"), std::string::npos);  // and no cursor placed between them
 }
 
