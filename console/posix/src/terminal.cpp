@@ -296,6 +296,9 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // An ending signal meanwhile gives these modes back too.
+  handlers_->set_saved_modes(out_fd_, saved);
+  handlers_->set_owned(true);
   tcsetattr(out_fd_, TCSANOW, &raw);
   write_all(std::string(vt::cursor_position_request));
   const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
@@ -316,6 +319,8 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
     }
   }
   tcsetattr(out_fd_, TCSANOW, &saved);
+  handlers_->set_owned(taken_);
+  handlers_->set_saved_modes(-1, saved);
   return answer;
 }
 
