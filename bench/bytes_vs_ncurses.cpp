@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   std::map<std::string, size_t> bytes, floor;
   std::vector<std::string> order;
   auto count = [&](const std::string& key, size_t n, size_t floor_bytes) {
-    if (!bytes.count(key)) order.push_back(key);
+    if (!bytes.contains(key)) order.push_back(key);
     bytes[key] += n;
     floor[key] += floor_bytes;
   };
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       std::string out;
       renderer.render(frames[i].model, frames[i].cursor, out);
       count(program + " " + frames[i].phase, out.size(), byte_floor.next(frames[i]));
-      shown_right += check.shows(out, frames[i]) ? 1 : 0;
+      if (check.shows(out, frames[i])) ++shown_right;
       last = frames[i].cursor;
     }
     std::string out;

@@ -114,7 +114,7 @@ Shown shown_foreground(con::ColourDepth depth, int pc) {
         shown = {{p[i + 2], p[i + 3], p[i + 4]}, -1};
         i += 4;
       } else if (p[i] == 48) {
-        i += p.size() > i + 1 && p[i + 1] == 5 ? 2 : 4;
+        i += p.size() > i + 1 && p[i + 1] == 5 ? 2u : 4u;
       }
     }
   }

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     const std::string chunk = received.substr(from, at - from);
     if (frame < frames.size() && label == frames[frame].program + " " + frames[frame].phase) {
       if (frame == 0 || frames[frame - 1].program != frames[frame].program) check = std::make_unique<bench::ScreenCheck>(depth);
-      shown_right += check->shows(chunk, frames[frame]) ? 1 : 0;
+      if (check->shows(chunk, frames[frame])) ++shown_right;
       ++frame;
     }
     from = at + marker.size();

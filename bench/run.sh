@@ -5,7 +5,7 @@
 #   bench/run.sh [RUNS]   (start-up runs per program, default 9)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 runs=${1:-9}
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null

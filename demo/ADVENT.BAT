@@ -2,7 +2,8 @@
 rem OSTREL STATION: a short adventure around the three episodes.
 rem The clock is DIEH hours and DIEM minutes; countdown takes each scene's
 rem minutes off it and leaves TEMP.BAT, which sets them anew. When the time
-rem is up, countdown runs QUIT.BAT, which leaves QUIT.TXT behind.
+rem is up, countdown runs QUIT.BAT, which leaves QUIT.TXT behind. TEMP.SET is
+rem countdown's own scratch file.
 if x%DIEH%==x set DIEH=1
 if x%DIEM%==x set DIEM=10
 if x%SND%==x set SND=1
@@ -75,7 +76,7 @@ if exist QUIT.TXT goto end
 call TEMP.BAT
 echo.
 if not x%COMMUNICATOR%==xA goto alone
-echo The rescue ship docks with %DIEH% h %DIEM% min to spare. You are saved.
+echo The rescue ship docks before the reactor fails. You are saved.
 goto end
 :alone
 echo You reach the docking bay, but no ship is coming. You wait for the end.
@@ -88,3 +89,4 @@ echo The episode was broken off; the adventure stops here.
 echo.
 echo == The end. ==
 if exist TEMP.BAT del TEMP.BAT
+if exist TEMP.SET del TEMP.SET

@@ -51,7 +51,9 @@ TEST(Inline, AnnouncementIsWrittenAtTheTerminalsCursor) {
 TEST(Inline, AnnouncementTakesTheLineBelowTheCursorAndTouchesNothingElse) {
   constexpr int rows = 40;
   const std::string announcement = " 5 Ostrel Hours Remain";
-  const auto fill = [](int row) { return "row " + std::to_string(100 + row).substr(1) + " " + std::string(60, 'a' + row % 26); };
+  const auto fill = [](int row) {
+    return "row " + std::to_string(100 + row).substr(1) + " " + std::string(60, static_cast<char>('a' + row % 26));
+  };
   const struct {
     int start_row;
     int announcement_row;
@@ -80,7 +82,8 @@ TEST(Inline, AnnouncementTakesTheLineBelowTheCursorAndTouchesNothingElse) {
       EXPECT_EQ(s.row_text(r), expected) << "start " << c.start_row << ", row " << r;
     }
     EXPECT_EQ(s.cursor(), std::make_pair(c.announcement_row, 23)) << c.start_row;
-    EXPECT_FALSE(places_cursor_absolutely(s.output().substr(s.output().find("\x1b[" + std::to_string(c.start_row) + ";1H") + 6)));
+    EXPECT_FALSE(places_cursor_absolutely(
+        s.output().substr(s.output().find("\x1b[" + std::to_string(c.start_row) + ";1H") + 6)));
   }
 }
 

@@ -75,6 +75,43 @@ TEST(RunbatEndToEnd, AfterAnEpisodeTheBatchGoesOnWhereItLeftTheCursor) {
   EXPECT_NE(s.screen_text().find("before"), std::string::npos);
 }
 
+// On the whole screen, as DOS did: the batch goes on where the episode left
+// the cursor, over what it drew, and a CLS clears all of that.
+TEST(RunbatEndToEnd, OnTheWholeScreenTheBatchGoesOnOverTheEpisodesScreenAndClsClearsIt) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "STORY.BAT",
+              "@ECHO OFF\r\n"
+              "CLS\r\n"
+              "ECHO title\r\n"
+              "COUNTDOWN 10\r\n"
+              "ECHO after\r\n"
+              "PAUSE > NUL\r\n"
+              "COMMREPAIR\r\n"
+              "ECHO back\r\n"
+              "PAUSE > NUL\r\n"
+              "CLS\r\n"
+              "ECHO clean\r\n"
+              "PAUSE > NUL\r\n");
+  e2e::SessionOptions options = batch_options(folder, "STORY.BAT");
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "1"}, {"DIEM", "5"}, {"SND", "0"}};
+  options.clock_speed = 10;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
+  EXPECT_EQ(s.row_text(1).rfind("title", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.row_text(3).rfind(" 1 Ostrel Hours Remainafter", 0), 0u) << s.screen_text();
+  s.type(" 47\r");
+  ASSERT_TRUE(s.wait_for_text("back", 30s)) << s.screen_text();
+  EXPECT_EQ(s.row_text(22).rfind("Your communicator is fixed!", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.row_text(23).rfind("back", 0), 0u) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("1) FIX TACHYON BOARD."), std::string::npos);
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("clean")) << s.screen_text();
+  EXPECT_EQ(s.row_text(1).rfind("clean", 0), 0u) << s.screen_text();
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << row << "\n" << s.screen_text();
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 TEST(RunbatEndToEnd, CtrlCAsksToTerminateTheBatchJob) {
   e2e::ScratchFolder folder;
   write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO went on\r\nPAUSE\r\nECHO never\r\n");

@@ -61,7 +61,7 @@ struct SignalCase {
 std::string bring_to(Episode& e, const SignalCase& c) {
   PtySession& s = e.session;
   if (c.program == "commrepair") {
-    const std::string text = c.at == At::menu ? std::string(menu_line) : "There sure are lots of parts here...";
+    std::string text = c.at == At::menu ? std::string(menu_line) : "There sure are lots of parts here...";
     EXPECT_TRUE(s.wait_for_text(text)) << s.screen_text();
     return text;
   }
@@ -330,7 +330,7 @@ TEST(Terminal, AsciiStandInsInAPlainLocale) {
     options.clock_speed = 10;
     Episode e(c.program, options);
     ASSERT_TRUE(e.session.wait_for_text(c.shown)) << c.program;
-    for (unsigned char ch : e.session.output()) ASSERT_LT(ch, 0x80) << c.program;
+    for (char ch : e.session.output()) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << c.program;
     if (c.program == "shootout") {
       // The arena's half-block wall and its corners, as plain characters.
       EXPECT_EQ(e.session.cell(3, 10).text.size(), 1u);

@@ -3,7 +3,7 @@
 # pseudo-terminal and writes their screens as SVG files into docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$(nproc)" --target screen_pictures >/dev/null

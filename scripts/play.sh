@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and plays the demo adventure: its DOS
-# batch file, demo/ADVENT.BAT, run by runbat in a fresh copy of the demo
-# folder (drive C:), so saves and hand-off files never land in the sources.
+# Installs what playing needs, builds the programs (no tests), and plays the
+# demo adventure: its DOS batch file, demo/ADVENT.BAT, run by runbat in a fresh
+# copy of the demo folder (drive C:), so saves and hand-off files never land in
+# the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
-
-# A batch file cannot read the window's size, and the repair needs 80x25.
+# A batch file cannot read the window's size, and the repair needs 80x25:
+# told before anything is installed or built.
 if [ -t 0 ] && [ -t 1 ]; then
   read -r rows columns < <(stty size)
   if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
@@ -19,6 +17,13 @@ if [ -t 0 ] && [ -t 1 ]; then
   fi
 fi
 
+bash scripts/setup.sh
+# A build of its own, so that a developer's build/ keeps its tests; warnings
+# are not errors here, since a newer compiler may warn where ours does not.
+cmake -S . -B build-play -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DEPISODES_TESTS=OFF -DEPISODES_WERROR=OFF >/dev/null
+cmake --build build-play -j "$(nproc)"
+
 root=$(pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/adventure.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -26,4 +31,4 @@ cp demo/ADVENT.BAT demo/QUIT.BAT "$work/"
 cd "$work"
 # The episodes are found beside runbat; demo/bin holds the adventure's quit
 # command for a countdown that still asks the system's shell for it.
-PATH="$root/demo/bin:$PATH" "$root/build/bin/runbat" ADVENT.BAT "$@"
+PATH="$root/demo/bin:$PATH" "$root/build-play/bin/runbat" ADVENT.BAT "$@"

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever a fresh Debian machine lacks to build and
-# test the episodes. Packages already present are left alone.
+# Installs, with apt-get, whatever a fresh Debian machine lacks. Packages
+# already present are left alone.
+#   setup.sh            what playing needs: build the three programs
+#   setup.sh --package  that, and what building the Debian package needs
+#   setup.sh --test     everything: the tests, benchmarks, fuzzers and checks
 set -euo pipefail
 
-packages=(
-  g++ clang cmake ninja-build pkg-config   # compilers (clang also builds the fuzzers)
+play=(
+  g++ cmake ninja-build pkg-config         # the compiler and the build
+  libasound2-dev                           # tones through ALSA (its headers; loaded at run time)
+  libncurses-dev                           # terminfo: what the terminal can do
+)
+package=(
+  dpkg-dev                                 # dpkg-shlibdeps finds the package's dependencies
+)
+test=(
+  clang libclang-rt-14-dev                 # the clang suite, sanitizer and fuzzer runtimes
+  clang-format-14 clang-tidy-14            # the format and lint checks
   libgtest-dev libgmock-dev                # unit tests
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
-  libasound2-dev                           # tones through ALSA
-  libncurses-dev                           # terminfo for the programs; ncurses for the byte benchmark
-  libclang-rt-14-dev                       # sanitizer and fuzzer runtimes for clang
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests
+  groff-base man-db                        # the manual pages are checked for warnings
 )
+
+case "${1:-}" in
+  "") packages=("${play[@]}") ;;
+  --package) packages=("${play[@]}" "${package[@]}") ;;
+  --test) packages=("${play[@]}" "${package[@]}" "${test[@]}") ;;
+  *) echo "usage: setup.sh [--package | --test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,7 +37,7 @@ std::filesystem::path episode_binary(const std::string& name) {
 std::filesystem::path faketime_library() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ec)) {
-    const auto candidate = entry.path() / "faketime" / "libfaketime.so.1";
+    auto candidate = entry.path() / "faketime" / "libfaketime.so.1";
     if (std::filesystem::exists(candidate, ec)) return candidate;
   }
   throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
@@ -62,7 +62,7 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env[name] = value;
   }
-  env["ASAN_OPTIONS"] = (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
+  env["ASAN_OPTIONS"] = (env.contains("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
   if (options.clock_speed > 1) {
     for (const std::string& setting : faster_clock_environment(options.clock_speed)) {
       const size_t equals = setting.find('=');
@@ -77,6 +77,7 @@ std::vector<std::string> environment_for(const SessionOptions& options) {
     }
   }
   std::vector<std::string> out;
+  out.reserve(env.size());
   for (const auto& [name, value] : env) out.push_back(name + "=" + value);
   return out;
 }
@@ -173,9 +174,9 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
   const std::vector<std::string> env = environment_for(options);
   std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
   winsize ws{};

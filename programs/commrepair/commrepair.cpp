@@ -164,7 +164,7 @@ std::string fit_line(int number, const Board& board, const Chip& chip, bool is_f
 
 // A subspace chip's second line: invert or restore it once it is in.
 std::string invert_line(int number, const RepairState& state, const Chip& chip) {
-  const std::string start = std::to_string(number) + ")";
+  std::string start = std::to_string(number) + ")";
   if (!fitted(state, chip)) return start;
   if (inverted(state, chip)) return start + " RESTORE " + chip.name + " CHIP";
   return start + " INVERT " + chip.name + " CHIP.";

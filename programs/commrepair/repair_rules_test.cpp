@@ -67,9 +67,9 @@ TEST(UpdateReadings, FollowFromTheChipsAndTheOffset) {
 }
 
 TEST(UpdateReadings, OnlyTheSquareAndPentangularChipsGiveOneHundred) {
-  for (int16 square : {1, 4}) {
-    for (int16 pentangular : {1, 5}) {
-      for (int16 hexagonal : {1, 6}) {
+  for (int16 square : {int16{1}, int16{4}}) {
+    for (int16 pentangular : {int16{1}, int16{5}}) {
+      for (int16 hexagonal : {int16{1}, int16{6}}) {
         RepairState s = chips(0, 0, 0, 0, square, pentangular, hexagonal, 0, 0, 0);
         update_readings(s);
         EXPECT_EQ(s.photon_polarisation == 100, square == 4 && pentangular == 5 && hexagonal == 1) << describe(s);

@@ -18,7 +18,7 @@ namespace commrepair::testing {
 // A time of day whose seed makes the one draw of the start-up give `offset`,
 // found through the console's own generator so the test follows its rules.
 inline con::Ticks time_of_day_for_offset(int offset) {
-  for (int64_t t = 12 * 3600 * 18;; ++t) {
+  for (int64_t t = int64_t{12} * 3600 * 18;; ++t) {
     con::RandomGenerator generator;
     generator.seed_from_ticks(con::Ticks(t));
     if (2 + static_cast<int>(std::floor(12 * generator.next_fraction())) == offset) return con::Ticks(t);

@@ -32,10 +32,11 @@ using con::testing::TestPlatform;
 using Value = std::optional<std::string>;
 
 // The environment the interpreter gives its commands: DIEH, DIEM and SND as
-// the case has them (nullopt: unset), and the adventure's quit on the PATH.
+// the case has them (nullopt: unset), and a quiet stand-in for the adventure's
+// quit on the PATH.
 con::Environment environment_of(const Value& dieh, const Value& diem, const Value& snd) {
-  const auto demo_bin = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "demo" / "bin";
-  std::vector<std::pair<std::string, std::string>> variables = {{"PATH", demo_bin.string() + ":/usr/bin:/bin"}};
+  const auto quit_folder = std::filesystem::path(__FILE__).parent_path() / "testdata";
+  std::vector<std::pair<std::string, std::string>> variables = {{"PATH", quit_folder.string() + ":/usr/bin:/bin"}};
   if (dieh) variables.emplace_back("DIEH", *dieh);
   if (diem) variables.emplace_back("DIEM", *diem);
   if (snd) variables.emplace_back("SND", *snd);

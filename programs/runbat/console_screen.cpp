@@ -42,10 +42,12 @@ void ConsoleScreen::clear() {
 }
 
 // The first clear ends writing at the terminal's cursor: from here on the
-// terminal's top-left 80x25 is the screen, cleared and drawn whole.
+// terminal's top-left 80x25 is the screen, cleared and drawn whole. A clear
+// after a program clears what the program drew, which the model never held.
 void ConsoleScreen::take_whole_screen() {
-  if (whole_screen_) return;
+  if (whole_screen_ && !program_drew_) return;
   whole_screen_ = true;
+  program_drew_ = false;
   platform_.terminal().switch_display(whole_screen(), 1);
 }
 
@@ -70,7 +72,9 @@ void ConsoleScreen::before_program() {
 }
 
 void ConsoleScreen::after_program() {
-  platform_.terminal().resume_after_command();
+  // Nothing is drawn before the terminal has said where the program left
+  // its cursor: taking the screen back moves the cursor.
+  platform_.terminal().resume_after_program();
   go_on_where_the_program_left_the_cursor();
 }
 
@@ -81,12 +85,17 @@ void ConsoleScreen::go_on_where_the_program_left_the_cursor() {
   con::Terminal& terminal = platform_.terminal();
   const std::optional<con::Cursor> at = terminal.query_cursor_position();
   if (whole_screen_) {
-    // The cells stay as the model has them; only the cursor moves.
-    if (at) {
-      console_.move_cursor(std::clamp(at->row, 1, con::screen_rows), std::clamp(at->column, 1, con::screen_columns));
-    } else {
-      console_.write_dos_output("\r\n");
-    }
+    // What the program drew stays on the terminal as DOS left it, the model
+    // blank under it; the runner's lines go over it from the cursor. Not
+    // knowing the cursor, the fresh line is fed in at the bottom, so none of
+    // the program's lines is written over.
+    const con::Cursor cursor =
+        at ? con::Cursor{std::clamp(at->row, 1, con::screen_rows), std::clamp(at->column, 1, con::screen_columns)}
+           : con::Cursor{con::screen_rows, 1};
+    console_.start_over_at(cursor);
+    terminal.adopt_program_screen(console_.screen(), cursor);
+    if (!at) console_.write_dos_output("\r\n");
+    program_drew_ = true;
     return;
   }
   // At the terminal's cursor: nothing above it is the runner's any more.

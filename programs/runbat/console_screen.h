@@ -35,6 +35,7 @@ class ConsoleScreen final : public DosScreen {
   con::Platform& platform_;
   bool whole_screen_ = false;  // the first clear has been
   bool real_colours_ = false;  // a batch has set a colour
+  bool program_drew_ = false;  // on the whole screen, since the last clear
 };
 
 }  // namespace runbat

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/testing/test_platform.h"
 
 namespace runbat {
@@ -105,7 +107,9 @@ TEST(ConsoleScreen, WithoutAnAnswerTheLinesStartAFreshLine) {
   EXPECT_EQ(run.console.screen().scroll_count(), 1u);
 }
 
-TEST(ConsoleScreen, OnTheWholeScreenAProgramLeavesTheCellsAndMovesTheCursor) {
+// On the whole screen the program's cells stay on the terminal, under a
+// blank model: what the runner held before is no longer there.
+TEST(ConsoleScreen, OnTheWholeScreenAProgramsCellsAreAdoptedAndTheCursorMoves) {
   Runner run;
   run.screen.clear();
   run.screen.write("title");
@@ -113,13 +117,41 @@ TEST(ConsoleScreen, OnTheWholeScreenAProgramLeavesTheCellsAndMovesTheCursor) {
   run.terminal().cursor_report = Cursor{30, 100};  // beyond the 80x25: clamped
   run.screen.after_program();
   EXPECT_EQ(run.terminal().display_switches.size(), 1u);
-  EXPECT_EQ(run.row(1), "title");
+  EXPECT_EQ(run.row(1), "");
   EXPECT_EQ(run.console.cursor(), (Cursor{25, 80}));
+  EXPECT_EQ(run.terminal().program_screens_adopted, std::vector<Cursor>{(Cursor{25, 80})});
+  run.screen.write("\r\nnext");  // the whole screen scrolls, cursor on the bottom row
+  EXPECT_EQ(run.row(25), "next");
+  // Without an answer (piped keys), a fresh line at the bottom, the screen
+  // scrolled, wherever the runner's own cursor stood.
+  run.screen.write("\x1b[3;1H");
+  const auto scrolls = run.console.screen().scroll_count();
   run.terminal().cursor_report.reset();
   run.screen.before_program();
   run.screen.after_program();
-  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));  // a fresh line, the screen scrolled
-  EXPECT_EQ(run.row(1), "");
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
+  EXPECT_EQ(run.console.screen().scroll_count(), scrolls + 1);
+  EXPECT_EQ(run.terminal().program_screens_adopted.back(), (Cursor{25, 1}));
+}
+
+// The model never held what a program drew, so a clear after one starts the
+// whole screen afresh (cleared and drawn whole); without a program, a clear
+// is only the model's.
+TEST(ConsoleScreen, AClearAfterAProgramClearsTheTerminalAgain) {
+  for (const bool by_sequence : {false, true}) {
+    Runner run;
+    run.screen.clear();
+    run.screen.before_program();
+    run.screen.after_program();
+    if (by_sequence) {
+      run.screen.write("\x1b[2J");
+    } else {
+      run.screen.clear();
+    }
+    run.screen.clear();
+    ASSERT_EQ(run.terminal().display_switches.size(), 2u) << by_sequence;
+    EXPECT_EQ(run.terminal().display_switches[1].mode.kind, DisplayMode::Kind::full_screen);
+  }
 }
 
 }  // namespace

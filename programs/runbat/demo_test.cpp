@@ -65,7 +65,7 @@ TEST(Demo, StraightToTheDutiesTheGoodEndingIsReachedAtTheDefaultTime) {
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(run.quits.empty());
   EXPECT_EQ(last_lines(run.machine.screen.text(), 3),
-            "The rescue ship docks with 0 h 10 min to spare. You are saved.\n\n== The end. ==\n");
+            "The rescue ship docks before the reactor fails. You are saved.\n\n== The end. ==\n");
   EXPECT_FALSE(run.machine.platform.file_bytes("TEMP.BAT"));
 }
 

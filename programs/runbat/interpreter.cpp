@@ -600,7 +600,10 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
       case con::ProgramEnd::Kind::exited: errorlevel_ = end.code & 0xff; break;
       case con::ProgramEnd::Kind::signalled:
         errorlevel_ = 255;
-        if (end.code == 2) ask_terminate();  // SIGINT: Ctrl-C reached the program
+        if (end.code == 2) {  // SIGINT: Ctrl-C reached the program, which DOS showed as at a key read
+          machine_.screen.write("^C\r\n");
+          ask_terminate();
+        }
         break;
       case con::ProgramEnd::Kind::not_started:
         message(bad_command);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
 
   // At the terminal's cursor until the first clear; Ctrl-C asks whether to
   // terminate the batch job instead of ending runbat.
-  return con::run_program(runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
+  return con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
                           [&](con::Console& console, con::Platform& platform) {
                             return run_batch_job(console, platform, settings, batch, arguments);
                           });

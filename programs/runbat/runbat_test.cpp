@@ -150,7 +150,7 @@ TEST(Programs, CtrlCInAProgramAsksToTerminateTheBatchJob) {
   std::ofstream(m.real.path() / "TWO.BAT", std::ios::binary) << "@shootout\r\n@echo next\r\n@shootout\r\n@echo never\r\n";
   m.screen.type("nY");
   const RunEnd end = m.run("TWO");
-  EXPECT_EQ(m.screen.text(), "Terminate batch job (Y/N)?n\nnext\nTerminate batch job (Y/N)?Y\n");
+  EXPECT_EQ(m.screen.text(), "^C\nTerminate batch job (Y/N)?n\nnext\n^C\nTerminate batch job (Y/N)?Y\n");
   EXPECT_EQ(end.status, 130);
   EXPECT_EQ(end.errorlevel, 255);
 }

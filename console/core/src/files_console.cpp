@@ -45,7 +45,7 @@ std::string name_to_open(int file_number, bool number_in_use, std::string_view n
 }  // namespace
 
 void Console::open_input_file(int file_number, std::string_view name, Place place) {
-  const std::string dos_name = name_to_open(file_number, files_->open.count(file_number) != 0, name, place);
+  const std::string dos_name = name_to_open(file_number, files_->open.contains(file_number), name, place);
   int error = 0;
   auto input = platform_.files().open_input(dos_name, error);
   if (!input) throw FatalError{error, place};
@@ -55,7 +55,7 @@ void Console::open_input_file(int file_number, std::string_view name, Place plac
 }
 
 void Console::open_output_file(int file_number, std::string_view name, Place place) {
-  const std::string dos_name = name_to_open(file_number, files_->open.count(file_number) != 0, name, place);
+  const std::string dos_name = name_to_open(file_number, files_->open.contains(file_number), name, place);
   int error = 0;
   auto output = platform_.files().open_output(dos_name, error);
   if (!output) throw FatalError{error, place};

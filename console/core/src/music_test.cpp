@@ -111,7 +111,7 @@ TEST_F(MusicFixture, QueueHoldsThirtyTwoWaitingNotes) {
   ASSERT_EQ(played().size(), 80u);
   const Nanoseconds origin = played().front().second;
   // Note 39 found room once note 7 had begun: 32 still waited behind it.
-  EXPECT_EQ(now(), origin + play_ticks(7 * 72));
+  EXPECT_EQ(now(), origin + play_ticks(std::int64_t{7} * 72));
 }
 
 TEST_F(MusicFixture, BadStringStillSoundsTheNotesBeforeTheFault) {

@@ -11,7 +11,7 @@
 #include "error_numbers.h"
 #include "jobs.h"
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
 namespace con {
 

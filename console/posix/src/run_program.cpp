@@ -18,10 +18,24 @@ namespace {
 // What sysexits calls an internal software error: nothing the episode did.
 constexpr int internal_failure_status = 70;
 
-std::string program_name(int argc, char** argv) {
-  if (argc < 1 || !argv[0] || !*argv[0]) return "episode";
-  const std::string path = argv[0];
-  return path.substr(path.find_last_of('/') + 1);
+// Read by every program: the machine layer chooses the sound, the colours and
+// the glyphs from these.
+constexpr std::string_view shared_settings =
+    "Settings (environment variables):\n"
+    "  EPISODES_SOUND    alsa, bell or none: where tones go (unset: alsa, or bell\n"
+    "                    when SSH_CONNECTION is set)\n"
+    "  EPISODES_COLOURS  16, 256 or truecolor: the colours sent (unset: chosen\n"
+    "                    from COLORTERM and TERM)\n"
+    "  EPISODES_BLINK    native, drawn or off: how blinking text is shown\n"
+    "  EPISODES_REPEAT   on or off: send runs of equal cells as one repeat\n"
+    "  COLORTERM, TERM   what the terminal can do\n"
+    "  LC_ALL, LC_CTYPE, LANG\n"
+    "                    a UTF-8 locale shows the PC's glyphs, any other ASCII\n";
+
+// Standard output may be a pipe or a full disk: a text not written is a failure.
+bool write_to_standard_output(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written;
 }
 
 // A full screen needs the cursor placed; on a terminal that cannot (TERM=dumb
@@ -40,19 +54,45 @@ void report_failure(const std::string& program, const std::string& what) {
 
 }  // namespace
 
+ProgramRequest program_request(int argc, const char* const* argv) {
+  if (argc != 2) return ProgramRequest::play;
+  const std::string_view argument = argv[1];
+  if (argument == "--help" || argument == "-h") return ProgramRequest::help;
+  if (argument == "--version") return ProgramRequest::version;
+  return ProgramRequest::play;
+}
+
+std::string help_text(const ProgramInfo& info) {
+  std::string text;
+  text.append(info.name).append(" - ").append(info.summary).append("\n\n");
+  text.append(info.usage).append("\n");
+  text.append(shared_settings);
+  text.append(
+      "\nExit status: 0 when the episode ends; 1 when piped input runs out or the\n"
+      "terminal cannot place the cursor; 128+n when signal n ends it; 70 when it\n"
+      "cannot start.\n");
+  text.append("See man 6 ").append(info.name).append(".\n");
+  return text;
+}
+
+std::string version_text(const ProgramInfo& info) {
+  return std::string(info.name) + " (episodes) " + EPISODES_VERSION + "\n";
+}
+
 // The program's own ends (its status, a fatal error it reports, the end of
 // input) come back from run_episode. Anything else that fails, in setting up
 // the machine or outside the program's steps, unwinds through the platform,
 // which gives the terminal back, and ends here.
-int run_program(DisplayMode mode, int argc, char** argv, ProgramOptions options,
+int run_program(std::string_view program_name, DisplayMode mode, int argc, char** argv, ProgramOptions options,
                 const std::function<int(Console&, Platform&)>& program) {
+  const std::string name(program_name);
   try {
     // First of all, so that nothing opened from here on (a terminfo entry,
     // the signal pipe) is taken for standard input or output.
     open_missing_standard_descriptors();
     const StartFacts facts = learn_at_start();
     if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
-      return refuse_terminal(program_name(argc, argv), facts.settings.terminal_type);
+      return refuse_terminal(name, facts.settings.terminal_type);
     }
     PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), options.ctrl_c_recorded);
     Console console(platform, mode);
@@ -60,15 +100,22 @@ int run_program(DisplayMode mode, int argc, char** argv, ProgramOptions options,
     const int end = run_episode(console, [&](Console& c) { status = program(c, platform); });
     return end != 0 ? end : status;
   } catch (const std::exception& e) {
-    report_failure(program_name(argc, argv), e.what());
+    report_failure(name, e.what());
   } catch (...) {
-    report_failure(program_name(argc, argv), "unexpected failure");
+    report_failure(name, "unexpected failure");
   }
   return internal_failure_status;
 }
 
-int run_program(DisplayMode mode, int argc, char** argv, const std::function<void(Console&)>& episode) {
-  return run_program(mode, argc, argv, ProgramOptions{}, [&](Console& console, Platform&) {
+int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv,
+                const std::function<void(Console&)>& episode) {
+  // Answered before the terminal or any file is touched.
+  switch (program_request(argc, argv)) {
+    case ProgramRequest::help: return write_to_standard_output(help_text(info)) ? 0 : 1;
+    case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
+    case ProgramRequest::play: break;
+  }
+  return run_program(info.name, mode, argc, argv, ProgramOptions{}, [&](Console& console, Platform&) {
     episode(console);
     return 0;
   });

@@ -195,12 +195,22 @@ void PosixTerminal::suspend_for_command() {
 // a resize still counts. A SIGTERM or SIGHUP that came meanwhile has been
 // passed on to the command, which has ended: now it ends the program.
 void PosixTerminal::resume_after_command() {
+  resume_after_program();
+  if (shown_) present(*shown_, shown_cursor_);
+}
+
+void PosixTerminal::resume_after_program() {
   if (const int sig = handlers_->end_command()) end_by_signal(sig);
   suspended_ = false;
   released_ = true;
   discard_recorded_signals();
   take_back_if_foreground(false);
-  if (shown_) present(*shown_, shown_cursor_);
+}
+
+void PosixTerminal::adopt_program_screen(const ScreenModel& model, Cursor cursor) {
+  shown_ = model;
+  shown_cursor_ = cursor;
+  renderer_.adopt_program_screen(model, cursor);
 }
 
 // ---- The batch runner's display switch and cursor query ----
@@ -216,7 +226,9 @@ void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.se
 // Asked only of a terminal on both sides; the bytes read while waiting for
 // the answer are keys, queued in order once the report is taken out.
 std::optional<Cursor> PosixTerminal::query_cursor_position() {
-  if (!in_is_tty_ || isatty(out_fd_) != 1 || suspended_ || released_ || input_ended_) return std::nullopt;
+  if (suspended_ || released_) return std::nullopt;
+  if (!in_is_tty_) return query_cursor_through_output();
+  if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(out_fd_, vt::cursor_position_request);
   const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
@@ -241,6 +253,49 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
     input_ended_ = true;
     decoder_.end_of_input();
   }
+  return answer;
+}
+
+// With keys piped in, the answer still comes on the terminal's own input:
+// asked where the output is that terminal opened for reading too (as a
+// shell leaves it), in the foreground, its modes raw for the moment. What
+// else is typed there meanwhile is not the program's input.
+std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
+  const int flags = fcntl(out_fd_, F_GETFL);
+  termios saved{};
+  if (!out_is_tty_ || flags < 0 || (flags & O_ACCMODE) != O_RDWR || tcgetpgrp(out_fd_) != getpgrp() ||
+      tcgetattr(out_fd_, &saved) != 0) {
+    return std::nullopt;
+  }
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // An ending signal meanwhile gives these modes back too.
+  handlers_->set_saved_modes(out_fd_, saved);
+  handlers_->set_owned(true);
+  tcsetattr(out_fd_, TCSANOW, &raw);
+  write_all(out_fd_, vt::cursor_position_request);
+  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
+  std::string bytes;
+  std::optional<Cursor> answer;
+  while (!answer && monotonic_now() < deadline) {
+    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {out_fd_, POLLIN, 0}};
+    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
+    if (fds[0].revents & POLLIN) handle_signals();
+    if (!(fds[1].revents & POLLIN)) continue;
+    char buffer[64];
+    const ssize_t n = read(out_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      answer = vt::take_cursor_report(bytes);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      break;
+    }
+  }
+  tcsetattr(out_fd_, TCSANOW, &saved);
+  handlers_->set_owned(taken_);
+  handlers_->set_saved_modes(-1, saved);
   return answer;
 }
 

@@ -182,6 +182,10 @@ class Display {
   virtual void set_terminal_size(int rows, int columns) = 0;
   virtual void request_repaint() = 0;
   virtual void forget_terminal_state() = 0;
+  virtual void adopt_program_screen(const ScreenModel& model, Cursor cursor) {
+    (void)model;
+    (void)cursor;
+  }
   virtual void set_pc_defaults_as_terminal_defaults(bool on) = 0;
   virtual void render(const ScreenModel& model, Cursor cursor, std::string& out) = 0;
   virtual void release(Cursor cursor, std::string& out) = 0;
@@ -444,6 +448,16 @@ class FullScreen final : public Display {
     at_row_ = at_column_ = 0;
   }
   void set_pc_defaults_as_terminal_defaults(bool) override {}
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor) override {
+    for (int r = 1; r <= screen_rows; ++r)
+      for (int c = 1; c <= screen_columns; ++c)
+        front_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] = FrontCell{model.at(r, c), true, true};
+    // Left of the cursor its row holds the program's last text.
+    const int column = cursor.wrap_pending() ? screen_columns + 1 : cursor.column;
+    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    scrolls_shown_ = model.scroll_count();
+    scrolls_synced_ = true;
+  }
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
     if (same_as_last_frame(model, cursor)) return;
@@ -888,6 +902,9 @@ void Renderer::set_terminal_size(int rows, int columns) {
 }
 void Renderer::request_repaint() { display_->request_repaint(); }
 void Renderer::forget_terminal_state() { display_->forget_terminal_state(); }
+void Renderer::adopt_program_screen(const ScreenModel& model, Cursor cursor) {
+  display_->adopt_program_screen(model, cursor);
+}
 void Renderer::set_blink_phase(bool visible) { display_->set_blink_phase(visible); }
 bool Renderer::blink_phase() const { return display_->blink_phase(); }
 bool Renderer::draws_blinking() const { return display_->draws_blinking(); }

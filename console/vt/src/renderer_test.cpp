@@ -317,7 +317,7 @@ TEST(Renderer, RepeatIsNotUsedAfterAGlyphThatMayDrawWideOrWhereTheTerminalLacksI
   EXPECT_EQ(out.find("\xe2\x96\x8c\x1b[19b"), std::string::npos);
 
   Frames plain(DisplayMode::full_screen(24));  // no repeat: every cell written
-  EXPECT_EQ(plain.frame(filled(green)).find("b"), std::string::npos);
+  EXPECT_EQ(plain.frame(filled(green)).find('b'), std::string::npos);
 }
 
 TEST(Renderer, AsciiStandInsOutsideUtf8) {
@@ -328,7 +328,7 @@ TEST(Renderer, AsciiStandInsOutsideUtf8) {
   model.at(1, 3).ch = 0x82;
   model.at(1, 4).ch = 1;
   const std::string out = f.frame(model);
-  for (unsigned char c : out) EXPECT_LT(c, 0x80);
+  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_NE(out.find("-#eo"), std::string::npos);  // and no cursor placed between them
 }
 
@@ -758,6 +758,39 @@ TEST(Renderer, SwitchedToFullScreenTheNextFrameClearsAndDrawsWhole) {
   EXPECT_NE(out.find("\x1b[1;25r"), std::string::npos);
   view.feed(out);
   EXPECT_EQ(view.difference(cleared, 25, {2, 1}, true), "");
+}
+
+// After a program on the whole screen: what it drew stays until the
+// runner's own text reaches it, and scrolls with the screen.
+TEST(Renderer, AnAdoptedProgramScreenStaysUnderTheRunnersLines) {
+  const DisplayMode mode = DisplayMode::full_screen(25, ScrollRule::whole_screen);
+  Frames f(mode);
+  vt::VtermView view(25, 80, RenderStyle{}, false);
+  ScreenModel model;
+  write_text(model, 1, 1, "runner's title", default_attribute);
+  view.feed(f.frame(model, {2, 1}));
+  std::string out;
+  f.renderer.release({2, 1}, out);
+  view.feed(out);
+  // The program clears, draws a picture and leaves the cursor after its text.
+  view.feed("\x1b[2J\x1b[3;20HPICTURE ROW\x1b[10;1Hfixed!");
+  f.renderer.forget_terminal_state();
+  model.fill(Cell{});
+  f.renderer.adopt_program_screen(model, {10, 7});
+  EXPECT_EQ(f.frame(model, {10, 7}).find("PICTURE"), std::string::npos);
+  // The runner goes on: its line ends the program's, the next starts a row.
+  write_text(model, 11, 1, "a b", default_attribute);
+  view.feed(f.frame(model, {12, 1}));
+  EXPECT_EQ(view.at(3, 20).glyph, U'P');
+  EXPECT_EQ(view.at(1, 1).glyph, U' ');  // the runner's old title is gone, not drawn again
+  EXPECT_EQ(view.at(10, 1).glyph, U'f');
+  EXPECT_EQ(view.at(11, 1).glyph, U'a');
+  EXPECT_EQ(view.at(11, 3).glyph, U'b');
+  // A scroll of the whole screen takes the picture with it.
+  model.scroll_up(screen_rows, default_attribute);
+  view.feed(f.frame(model, {11, 1}));
+  EXPECT_EQ(view.at(2, 20).glyph, U'P');
+  EXPECT_EQ(view.at(10, 1).glyph, U'a');
 }
 
 TEST(Renderer, AFreshLineDisplayGoesOnFromTheColumnItIsGiven) {

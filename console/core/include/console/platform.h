@@ -100,6 +100,18 @@ class Terminal {
   // position report; nullopt when none comes within a short time. Keys that
   // arrive meanwhile stay queued, in order.
   virtual std::optional<Cursor> query_cursor_position() { return std::nullopt; }
+  // The return from a program, which drew what no model holds: takes the
+  // terminal back as resume_after_command does but sends nothing, so the
+  // program's screen and cursor stand until the next present (and the cursor
+  // can be asked for).
+  virtual void resume_after_program() { resume_after_command(); }
+  // After a program on the full screen: what it drew stays on the terminal,
+  // taken as the blank `model`, the runner's line going on from `cursor`
+  // (Renderer::adopt_program_screen).
+  virtual void adopt_program_screen(const ScreenModel& model, Cursor cursor) {
+    (void)model;
+    (void)cursor;
+  }
   // Whether a Ctrl-C came (and is now taken) since the last key read or this
   // call; a terminal that lets Ctrl-C end the program never has one.
   virtual bool take_interrupt() { return false; }

@@ -44,6 +44,8 @@ class PosixTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override;
   void resume_after_command() override;
+  void resume_after_program() override;
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor) override;
   void switch_display(DisplayMode mode, int column) override;
   void set_pc_defaults_as_terminal_defaults(bool on) override;
   std::optional<Cursor> query_cursor_position() override;
@@ -84,6 +86,7 @@ class PosixTerminal final : public Terminal {
   void handle_signals();
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
+  std::optional<Cursor> query_cursor_through_output();
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;

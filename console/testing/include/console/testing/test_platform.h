@@ -62,6 +62,7 @@ class ScriptedTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
+  void adopt_program_screen(const ScreenModel&, Cursor cursor) override { program_screens_adopted.push_back(cursor); }
   void switch_display(DisplayMode mode, int column) override { display_switches.push_back({mode, column}); }
   void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal = on; }
   // Answers with `cursor_report`, as the test says.
@@ -92,6 +93,8 @@ class ScriptedTerminal final : public Terminal {
   bool pc_defaults_as_terminal = true;
   std::optional<Cursor> cursor_report;
   int cursor_queries = 0;
+  // Where each program left the cursor, as the runner adopted its full screen.
+  std::vector<Cursor> program_screens_adopted;
   // Optional observer of every present (a benchmark feeds a real renderer).
   std::function<void(const ScreenModel&, Cursor)> on_present;
 

@@ -62,6 +62,12 @@ class Renderer {
   // Someone else wrote to the terminal (a command): colours, modes and, on a
   // full screen, the cursor position are no longer known; cells are kept.
   void forget_terminal_state();
+  // A full screen after a program the batch runner started: what the program
+  // left stands, taken as the blank `model` without sending anything. The
+  // runner's later lines are then sent as a line-oriented display sends
+  // them, from the start of their row to their last glyph, blanks included;
+  // on `cursor`'s row only from the cursor on. No effect on other displays.
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor);
 
   // Drawn blinking: whether blinking cells show their glyph (the "on" half
   // of the period) or only their background. The next render sends the

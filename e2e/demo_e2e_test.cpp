@@ -1,0 +1,146 @@
+// The demo adventure, demo/ADVENT.BAT, played by the real runbat and the real
+// episodes from a script of keys piped into runbat, the screen read in a
+// pseudo-terminal: each program reads only the keys it uses, so every key
+// reaches the program it is meant for. One path solves the repair honestly
+// from what the screen shows; the others use the hidden inputs 47 and 58.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/harness/pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path demo = std::filesystem::path(__FILE__).parent_path().parent_path() / "demo";
+
+// The adventure's folder as scripts/play.sh makes it.
+struct Adventure {
+  e2e::ScratchFolder folder;
+  e2e::PtySession session;
+
+  Adventure() : session(e2e::episode_binary("runbat"), options(folder)) {}
+
+  static e2e::SessionOptions options(const e2e::ScratchFolder& folder) {
+    for (const char* name : {"ADVENT.BAT", "QUIT.BAT"}) std::filesystem::copy_file(demo / name, folder.path() / name);
+    e2e::SessionOptions options;
+    options.folder = folder.path();
+    options.arguments = {"ADVENT.BAT"};
+    options.environment = {{"EPISODES_SOUND", "none"}};
+    options.input_pipe = true;
+    // The waits of the repair and the hour's announcement, ten times as fast.
+    options.clock_speed = 10;
+    return options;
+  }
+
+  // The screen's rows, trailing blanks dropped, joined by newlines.
+  std::string text() const {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += trimmed(session.row_text(row)) + "\n";
+    return text;
+  }
+  // Whether a line of the story was ever written, on any of its screens.
+  bool told(const std::string& line) const { return session.output().find(line) != std::string::npos; }
+
+  static std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+};
+
+// The keys that solve the repair from the subspace disturbance the first
+// screen shows: the tachyon and photon boards always the same, the subspace
+// chips the digits of the disturbance in balanced base 3.
+std::string repair_keys(int offset) {
+  std::string keys = "1\r1\r3\r0\r2\r1\r2\r0\r3\r";
+  const char* fit[] = {"1\r", "3\r", "5\r"};
+  const char* invert[] = {"2\r", "4\r", "6\r"};
+  int value = offset;
+  int i = 0;
+  for (int place : {9, 3, 1}) {
+    int digit = 0;
+    if (value > place / 2) digit = 1;
+    if (value < -(place / 2)) digit = -1;
+    value -= digit * place;
+    if (digit != 0) keys += fit[i];
+    if (digit == -1) keys += invert[i];
+    ++i;
+  }
+  return keys + "0\r4\r";
+}
+
+TEST(DemoEndToEnd, StraightToTheRepairAndTheDuelTheRescueComesInTime) {
+  Adventure a;
+  // No search; past the pause; the repair and the duel won at once.
+  a.session.feed_input("n 47\r 47\r");
+  ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
+  const std::string text = a.text();
+  EXPECT_TRUE(a.told("The communicator crackles into life: a rescue ship answers.")) << text;
+  EXPECT_NE(text.find("Orun falls. The way to the docking bay is open.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("You are saved.\n\n== The end. ==\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("time ran out"), std::string::npos) << text;
+  EXPECT_EQ(a.folder.names(), (std::set<std::string>{"ADVENT.BAT", "QUIT.BAT"}));
+}
+
+TEST(DemoEndToEnd, SearchingFirstAndRepairingByHandTheClockRunsOutInTheDuel) {
+  Adventure a;
+  a.session.feed_input("y ");
+  const std::string instability = "Current Subspatial Instability is ";
+  ASSERT_TRUE(a.session.wait_for([&] { return Adventure::trimmed(a.session.row_text(21)) == "?"; }, 30s)) << a.text();
+  const std::string reading = Adventure::trimmed(a.session.row_text(5));
+  ASSERT_EQ(reading.find(instability), 19u) << a.text();
+  a.session.feed_input(repair_keys(std::stoi(reading.substr(19 + instability.size()))));
+  ASSERT_TRUE(a.session.wait_for_text("Press any key", 60s)) << a.text();
+  EXPECT_TRUE(a.told("The communicator crackles into life: a rescue ship answers.")) << a.text();
+  a.session.feed_input(" 47\r");
+  ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
+  const std::string text = a.text();
+  EXPECT_NE(text.find("*** The station clock has run down. The reactor goes critical. ***\n"
+                      "*** Your adventure is over: time ran out.                      ***\n"
+                      "\n== The end. ==\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("You are saved"), std::string::npos) << text;
+  EXPECT_EQ(a.folder.file("QUIT.TXT"), "timeover\r\n");
+  EXPECT_EQ(a.folder.names(), (std::set<std::string>{"ADVENT.BAT", "QUIT.BAT", "QUIT.TXT"}));
+}
+
+TEST(DemoEndToEnd, ABrokenCommunicatorAndALostDuelLeaveTheStationDrifting) {
+  Adventure a;
+  a.session.feed_input("n 58\r 58\r");
+  ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
+  const std::string text = a.text();
+  EXPECT_TRUE(a.told("The boards burn out. No one will hear you call.")) << text;
+  EXPECT_NE(text.find("Orun stands over you. The docking bay stays out of reach."), std::string::npos) << text;
+  EXPECT_NE(text.find("The station drifts on without you."), std::string::npos) << text;
+  EXPECT_EQ(a.folder.names(), (std::set<std::string>{"ADVENT.BAT", "QUIT.BAT"}));
+}
+
+// At the end of the script a PAUSE ends runbat (status 1); an episode ends
+// itself (status 1), and the story says it was broken off.
+TEST(DemoEndToEnd, TheEndOfTheScriptEndsTheAdventure) {
+  struct Case {
+    const char* keys;
+    int status;
+    bool broken_off;
+  };
+  for (const Case& c : {Case{"n", 1, false}, Case{"n ", 0, true}}) {
+    Adventure a;
+    a.session.feed_input(c.keys);
+    a.session.close_input();
+    EXPECT_EQ(a.session.wait_for_exit(60s), c.status) << c.keys << "\n" << a.text();
+    EXPECT_TRUE(a.told("Press any key to continue . . .")) << a.text();
+    EXPECT_EQ(a.told("The episode was broken off; the adventure stops here."), c.broken_off) << a.text();
+    EXPECT_EQ(a.told("== The end. =="), c.broken_off) << a.text();
+    if (c.broken_off) {
+      EXPECT_FALSE(a.folder.file("TEMP.BAT")) << c.keys;
+    }
+  }
+}
+
+}  // namespace
