@@ -84,7 +84,8 @@ bool copy_contents(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))).bytes != static_cast<size_t>(n)) return false;
+    if (write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))).bytes != static_cast<size_t>(n))
+      return false;
     at += n;
   }
 }

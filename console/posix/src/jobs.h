@@ -20,8 +20,8 @@
 namespace con {
 
 struct JobStart {
-  std::filesystem::path program;       // the executable's path, never looked up on a PATH
-  std::vector<std::string> arguments;  // argv, argv[0] included
+  std::filesystem::path program;         // the executable's path, never looked up on a PATH
+  std::vector<std::string> arguments;    // argv, argv[0] included
   std::vector<std::string> environment;  // NAME=VALUE
   std::filesystem::path folder;
 };

@@ -10,8 +10,8 @@ namespace con {
 ProgramEnd PosixProcessRunner::run(const ProgramStart& start) {
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
-  const ProgramEnd end =
-      run_job(JobStart{start.program, arguments, start.environment, start.folder.empty() ? root_ : root_ / start.folder});
+  const ProgramEnd end = run_job(
+      JobStart{start.program, arguments, start.environment, start.folder.empty() ? root_ : root_ / start.folder});
   if (end.kind == ProgramEnd::Kind::not_started) return ProgramEnd::not_started(error_number_for_errno(end.code));
   return end;
 }

@@ -357,7 +357,8 @@ void PosixTerminal::wait_until(Nanoseconds deadline) {
 
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
-  if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
+  if (const auto change = next_blink_change(monotonic_now()))
+    deadline = deadline ? std::min(*deadline, *change) : *change;
   // Ended input is not polled again (it would be ready for ever). While the
   // size message stands, what is typed is read only to be dropped.
   const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
