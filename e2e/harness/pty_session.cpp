@@ -269,6 +269,13 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(waited_, &status, 0);
   }
+  // A faster clock's shared memory and semaphore outlive a program that was
+  // killed; left behind, they would refuse a later program given the same pid.
+  for (pid_t pid : {pid_, waited_}) {
+    if (pid <= 0) continue;
+    unlink(("/dev/shm/faketime_shm_" + std::to_string(pid)).c_str());
+    unlink(("/dev/shm/sem.faketime_sem_" + std::to_string(pid)).c_str());
+  }
   for (int fd : {report_fd_, control_fd_, input_fd_, output_fd_})
     if (fd >= 0) close(fd);
   if (master_ >= 0) close(master_);
