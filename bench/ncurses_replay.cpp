@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   for (const std::string& label : labels) {
     const size_t at = received.find(marker, from);
     if (at == std::string::npos) break;
-    if (!bytes.count(label)) order.push_back(label);
+    if (!bytes.contains(label)) order.push_back(label);
     bytes[label] += at - from;
     const std::string chunk = received.substr(from, at - from);
     if (frame < frames.size() && label == frames[frame].program + " " + frames[frame].phase) {

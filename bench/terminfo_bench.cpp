@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
   const double first = microseconds_to_learn(type);
   std::vector<double> later;
+  later.reserve(static_cast<size_t>(runs));
   for (int i = 0; i < runs; ++i) later.push_back(microseconds_to_learn(type));
   std::nth_element(later.begin(), later.begin() + runs / 2, later.end());
   std::printf("terminfo first_us %.1f\n", first);

@@ -58,6 +58,7 @@ double cpu_seconds_of(Source source, const std::string& line) {
 
 double median_cpu_seconds(Source source, const std::string& line, int runs) {
   std::vector<double> seconds;
+  seconds.reserve(static_cast<size_t>(runs));
   for (int i = 0; i < runs; ++i) seconds.push_back(cpu_seconds_of(source, line));
   return median(seconds);
 }

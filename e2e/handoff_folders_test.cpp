@@ -44,7 +44,7 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
     options.arguments.push_back(episode_binary("commrepair").string());
     PtySession session(setpriv, options);
     ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s)) << what;
-    ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind("?", 0) == 0; }, 20s))
+    ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind('?', 0) == 0; }, 20s))
         << what << "\n" << session.screen_text();
     session.type("58\r");
     EXPECT_EQ(session.wait_for_exit(30s), 0) << what;

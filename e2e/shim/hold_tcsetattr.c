@@ -2,7 +2,7 @@
 // before or just after it takes effect, and says so on standard error, so a
 // test can send a signal while the program is changing the terminal's modes.
 // HOLD_TCSETATTR="N:before" or "N:after" picks the program's Nth call.
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): dlsym's RTLD_NEXT needs it
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>

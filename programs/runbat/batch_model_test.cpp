@@ -112,7 +112,7 @@ struct Model {
     return out;
   }
 
-  bool exists(const std::string& name) const { return files.count(upper(name)) != 0; }
+  bool exists(const std::string& name) const { return files.contains(upper(name)); }
 
   void run() {
     while (!ended && next < lines.size()) {
@@ -182,7 +182,8 @@ struct Model {
     if (name == "IF") return if_command(rest, out);
     const std::string tail = expand(rest);
     if (name == "ECHO") {
-      if (!tail.empty() && tail[0] == '.') {
+      // ECHO. prints like ECHO text, but before ON, OFF and the blank check.
+      if (!tail.empty() && tail[0] == '.') {  // NOLINT(bugprone-branch-clone)
         out += tail.substr(1) + "\r\n";
       } else if (trimmed(tail).empty()) {
         out += echo ? "ECHO is on\r\n" : "ECHO is off\r\n";

@@ -559,12 +559,12 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
   for (const std::string& folder : folders) {
     if (!extension.empty()) {
       if (extension != "BAT" && extension != "COM" && extension != "EXE") return std::nullopt;
-      const auto host = names_.resolve(folder + word);
+      auto host = names_.resolve(folder + word);
       if (host && host->exists && !host->name.empty()) return host;
       continue;
     }
     for (std::string_view ext : {".COM", ".EXE", ".BAT"}) {
-      const auto host = names_.resolve(folder + word + std::string(ext));
+      auto host = names_.resolve(folder + word + std::string(ext));
       if (host && host->exists && !host->name.empty()) return host;
     }
   }
@@ -893,7 +893,7 @@ void Interpreter::choice_command(const std::string& tail, Output& out, Input& in
     while (end < tail.size() && tail[end] != ' ' && tail[end] != '\t' && tail[end] != '/') ++end;
     const std::string switch_text = tail.substr(i + 1, end - i - 1);
     i = end;
-    const char letter = switch_text.empty() ? 0 : upper_char(switch_text[0]);
+    const char letter = switch_text.empty() ? '\0' : upper_char(switch_text[0]);
     std::string value = switch_text.size() > 1 ? switch_text.substr(1) : std::string();
     if (!value.empty() && value[0] == ':') value.erase(0, 1);
     if (letter == 'C' && !value.empty()) {

@@ -211,8 +211,8 @@ MusicParse parse_music(std::string_view music, MusicState state) { return MusicR
 // What goes wrong here is the interpreter's own affair: it says so and the
 // program carries on; the outcome tells a read-back whether the file is its own.
 CommandResult echo_to_file(FileSystem& files, const std::string& name, const std::string& bytes) {
-  const CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
-  const CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
+  CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
+  CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
   int error = 0;
   std::unique_ptr<OutputFile> file = files.open_output(name, error);
   if (!file) {

@@ -61,7 +61,7 @@ TEST_P(FolderModes, AsAnotherUserTheFileIsReplacedOrWrittenInPlaceOrRefused) {
   };
   for (const FolderCase& c : cases) {
     testing::ScratchFolder scratch;
-    const fs::path folder = scratch.path();
+    const fs::path& folder = scratch.path();
     if (c.file_mode) {
       scratch.put_file("TEMP.BAT", "old");
       fs::permissions(folder / "TEMP.BAT", *c.file_mode);
@@ -183,7 +183,7 @@ TEST(UnnamedNewFile, IsInNoFolderUntilPutInPlaceSoEvenAKillLeavesNothing) {
 
 TEST(EmptyExisting, CutsAWritableFileAndLeavesEverythingElse) {
   testing::ScratchFolder scratch;
-  const fs::path folder = scratch.path();
+  const fs::path& folder = scratch.path();
   scratch.put_file("TEMP.BAT", "set COMMUNICATOR=A \r\n");
   scratch.put_file("READONLY.BAT", "kept");
   fs::permissions(folder / "READONLY.BAT", fs::perms::owner_read);

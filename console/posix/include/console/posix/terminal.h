@@ -129,7 +129,7 @@ class PosixTerminal final : public Terminal {
   size_t waiting_bytes_ = 0;  // known to be readable without blocking
   Nanoseconds waiting_seen_at_{0};  // when they were seen waiting
   // A file is read ahead in blocks and wound back by what was not used.
-  static constexpr size_t read_ahead_size = 64 * 1024;
+  static constexpr size_t read_ahead_size = size_t{64} * 1024;
   std::string ahead_;
   size_t ahead_used_ = 0;
   bool size_message_shown_ = false;  // the last frame written is the size message
