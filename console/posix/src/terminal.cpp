@@ -75,7 +75,8 @@ int above_standard_descriptors(int fd) {
 
 PosixTerminal::SignalPipe::SignalPipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "no signal pipe");
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "no signal pipe");
   read_end = above_standard_descriptors(fds[0]);
   write_end = above_standard_descriptors(fds[1]);
 }
@@ -246,12 +247,16 @@ void PosixTerminal::switch_display(DisplayMode mode, int column) {
   prepare_emergency_reset();
 }
 
-void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.set_pc_defaults_as_terminal_defaults(on); }
+void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) {
+  renderer_.set_pc_defaults_as_terminal_defaults(on);
+}
 
 // Asked only of a terminal on both sides; the bytes read while waiting for
 // the answer are keys, queued in order once the report is taken out.
 std::optional<Cursor> PosixTerminal::query_cursor_position() {
-  if (suspended_ || released_) return std::nullopt;
+  // A terminal that cannot place the cursor is sent no escape sequence at
+  // all, the question included.
+  if (suspended_ || released_ || style_.plain_text) return std::nullopt;
   if (!in_is_tty_) return query_cursor_through_output();
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(std::string(vt::cursor_position_request));
@@ -382,7 +387,8 @@ void PosixTerminal::wait_until(Nanoseconds deadline) {
 
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
-  if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
+  if (const auto change = next_blink_change(monotonic_now()))
+    deadline = deadline ? std::min(*deadline, *change) : *change;
   note_size_message();
   // Ended input is not polled again (it would be ready for ever). While the
   // size message stands, what is typed is read only to be dropped.

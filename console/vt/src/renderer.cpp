@@ -55,8 +55,12 @@ constexpr std::string_view region_reset = "\x1b[r";
 constexpr std::string_view erase_display = "\x1b[2J";
 constexpr std::string_view erase_to_row_end = "\x1b[K";
 constexpr std::string_view cancel = "\x18";
-constexpr std::string_view save_cursor = "\x1b" "7";
-constexpr std::string_view restore_cursor = "\x1b" "8";
+constexpr std::string_view save_cursor =
+    "\x1b"
+    "7";
+constexpr std::string_view restore_cursor =
+    "\x1b"
+    "8";
 
 void append_number(int n, std::string& out) { out += std::to_string(n); }
 
@@ -127,7 +131,7 @@ struct Encoders {
   GlyphEncoder glyphs;
   ColourEncoder colour;
   BlinkStyle blink;
-  bool repeat;             // REP
+  bool repeat;               // REP
   bool erase_in_background;  // EL, ECH, ED and scrolls fill with the pen's background
 };
 
@@ -284,7 +288,7 @@ class Display {
   // After the cell at (row, column) was written: the cells after it that need
   // the same glyph in the same colours are sent as one REP. Returns how many.
   int repeat_run(const ScreenModel& model, int row, int column, std::string& out) {
-    constexpr int worth_it = 5;  // "ESC [ n b" is 4 or 5 bytes
+    constexpr int worth_it = 5;                                   // "ESC [ n b" is 4 or 5 bytes
     if (!encoders_.repeat || at_column_ != column + 1) return 0;  // a wide glyph leaves the cursor unknown
     const Cell first = as_shown(model.at(row, column));
     Row& front_row = front_[static_cast<size_t>(row - 1)];
@@ -353,9 +357,9 @@ class Display {
     if (to == 1) return "\r";
     std::string best = csi_sequence(to, 'G');
     if (from == 0) return best;
-    std::string relative = to > from ? csi_sequence(to - from, 'C')
-                                     : (from - to <= 2 ? std::string(static_cast<size_t>(from - to), '\b')
-                                                       : csi_sequence(from - to, 'D'));
+    std::string relative =
+        to > from ? csi_sequence(to - from, 'C')
+                  : (from - to <= 2 ? std::string(static_cast<size_t>(from - to), '\b') : csi_sequence(from - to, 'D'));
     return relative.size() < best.size() ? relative : best;
   }
 
@@ -414,7 +418,8 @@ class FullScreen final : public Display {
         front_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] = FrontCell{model.at(r, c), true, true};
     // Left of the cursor its row holds the program's last text.
     const int column = cursor.wrap_pending() ? screen_columns + 1 : cursor.column;
-    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    for (int c = 1; c < column; ++c)
+      front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
     scrolls_shown_ = model.scroll_count();
     scrolls_synced_ = true;
   }
@@ -681,7 +686,8 @@ class LineOriented final : public Display {
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
     // Left of a known column the line holds what someone else wrote there:
     // blanks in the model, never sent over it unless the model changes them.
-    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(bottom_ - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    for (int c = 1; c < column; ++c)
+      front_[static_cast<size_t>(bottom_ - 1)][static_cast<size_t>(c - 1)].assumed = false;
     at_row_ = bottom_;
     at_column_ = column;
   }
@@ -807,15 +813,25 @@ class LineOriented final : public Display {
 // ---- Plain text: a terminal that cannot place the cursor ----
 
 // Only for a line-oriented program (a full-screen one refuses such a
-// terminal): its text alone, never an escape sequence, so nothing is taken
-// or given back.
+// terminal) and the batch runner, whose clear of the screen takes nothing
+// here: its text alone, line by line from the console's bottom row, never
+// an escape sequence, so nothing is taken or given back.
 class PlainText final : public Display {
  public:
-  explicit PlainText(const RenderStyle& style) : Display(encoders_for(style)), lines_(style.utf8) {}
+  PlainText(DisplayMode mode, const RenderStyle& style, std::uint64_t scrolls_seen)
+      : Display(encoders_for(style)),
+        utf8_(style.utf8),
+        bottom_(scrolling_rows(mode.scroll)),
+        lines_(utf8_, bottom_, scrolls_seen) {}
 
   void set_terminal_size(int, int) override {}
   void request_repaint() override {}
   void forget_terminal_state() override {}
+  // A program wrote on the terminal's line meanwhile: the runner's text goes
+  // on from where the model's cursor stands, nothing of its own line sent.
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor) override {
+    lines_ = PlainLines(utf8_, bottom_, model.scroll_count(), cursor.row, model);
+  }
   void set_pc_defaults_as_terminal_defaults(bool) override {}
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override { lines_.render(model, cursor, out); }
   void release(Cursor, std::string&) override {}
@@ -826,6 +842,8 @@ class PlainText final : public Display {
   void move_to(int, int, std::string&) override {}
   int erase_run(const ScreenModel&, int, int, std::string&) override { return 0; }
 
+  bool utf8_;
+  int bottom_;
   PlainLines lines_;
 };
 
@@ -837,7 +855,8 @@ class PlainText final : public Display {
 namespace {
 std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
                                           std::uint64_t scrolls_seen = 0) {
-  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return std::make_unique<vt::PlainText>(style);
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text)
+    return std::make_unique<vt::PlainText>(mode, style, scrolls_seen);
   if (mode.kind == DisplayMode::Kind::inline_lines)
     return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
   return std::make_unique<vt::FullScreen>(mode, style);
@@ -850,7 +869,12 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int column) {
-  if (style_.plain_text) return;  // a terminal that cannot place the cursor stays plain text
+  // A terminal that cannot place the cursor stays plain text: a clear takes
+  // no screen there, and after a program the lines start afresh.
+  if (style_.plain_text) {
+    if (mode.kind == DisplayMode::Kind::inline_lines) display_ = make_display(mode, style_, column, scrolls_seen);
+    return;
+  }
   const bool blink_visible = display_->blink_phase();
   display_ = make_display(mode, style_, column, scrolls_seen);
   display_->set_blink_phase(blink_visible);
