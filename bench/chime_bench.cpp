@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/posix/monotonic_clock.h"
 #include "console/posix/tones.h"
 #include "console/testing/test_platform.h"
 
@@ -32,9 +33,7 @@ namespace {
 constexpr double rate = 48000;  // what the file plugin is set to
 constexpr double play_tick_seconds = 2048.0 / 1193180.0;
 
-con::Nanoseconds monotonic_now() {
-  return std::chrono::duration_cast<con::Nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
+using con::monotonic_now;  // the clock the tone outputs run on
 
 class SteadyClock final : public con::TickClock {
  public:

@@ -1,7 +1,9 @@
 // Bytes the renderer sends for a scripted duel on the test platform: the
 // first full screen, the redraw after a crouch and the redraw after a
-// refusal's pause. Figures are printed, never asserted.
+// refusal's pause, and what presenting the last frame again costs. Figures
+// are printed, never asserted.
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,5 +61,22 @@ int main() {
               first ? 100.0 * static_cast<double>(after_crouch) / static_cast<double>(first) : 0.0);
   std::printf("redraw after the pause:    %6zu bytes (%.1f%% of the first)\n", after_pause,
               first ? 100.0 * static_cast<double>(after_pause) / static_cast<double>(first) : 0.0);
+
+  // The last frame presented again, unchanged, as the console does before
+  // each wait and read: what it costs is all overhead.
+  std::string out;
+  const con::ScreenModel last = console.screen();
+  const con::Cursor cursor = console.cursor();
+  renderer.render(last, cursor, out);
+  constexpr int repeats = 20000;
+  size_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeats; ++i) {
+    out.clear();
+    renderer.render(last, cursor, out);
+    bytes += out.size();
+  }
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  std::printf("an unchanged frame again:  %6zu bytes, %.0f ns each\n", bytes / repeats, took.count() / repeats);
   return 0;
 }

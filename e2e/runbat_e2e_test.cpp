@@ -2,6 +2,7 @@
 // the whole screen taken at the first clear, the cursor learnt after a
 // program, and Ctrl-C asking to terminate the batch job.
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,64 @@ TEST(RunbatEndToEnd, CtrlCAsksToTerminateTheBatchJob) {
   s.type("y");
   EXPECT_EQ(s.wait_for_exit(), 130);
   EXPECT_EQ(s.screen_text().find("never"), std::string::npos);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// An episode runs as a job of its own: Ctrl-C reaches it alone, and runbat,
+// seeing it end by SIGINT, asks to terminate the batch job; SIGTERM and
+// SIGHUP sent to runbat alone are passed on to the episode, waited for, and
+// then end runbat by the same signal.
+TEST(RunbatEndToEnd, SignalsWhileAnEpisodeRunsReachTheEpisode) {
+  const struct {
+    std::string name;
+    int sig;  // sent to runbat, or 0 to type Ctrl-C
+    int status;
+  } cases[] = {
+      {"Ctrl-C", 0, 130},
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+  };
+  for (const auto& c : cases) {
+    e2e::ScratchFolder folder;
+    write_batch(folder, "DUEL.BAT", "@ECHO OFF\r\nSHOOTOUT\r\nECHO after\r\n");
+    e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "DUEL.BAT"));
+    ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << c.name << "\n" << s.screen_text();
+    if (c.sig == 0) {
+      s.type("\x03");
+      ASSERT_TRUE(s.wait_for_text("Terminate batch job (Y/N)?")) << c.name << "\n" << s.screen_text();
+      s.type("y");
+    } else {
+      s.send_signal(c.sig);
+    }
+    EXPECT_EQ(s.wait_for_exit(), c.status) << c.name << "\n" << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("after"), std::string::npos) << c.name;
+    EXPECT_FALSE(folder.file("TEMP.BAT")) << c.name;
+    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes())) << c.name;
+  }
+}
+
+// Started as the episodes are: closed standard input is /dev/null, so PAUSE
+// meets the end of input (status 1), and a failure before the batch is one
+// plain line and status 70, the terminal as it was.
+TEST(RunbatEndToEnd, StartsAsTheEpisodesDo) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n");
+  {
+    e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+    options.closed_descriptors = {0};
+    e2e::PtySession s(e2e::episode_binary("runbat"), options);
+    EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
+    EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
+    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+  }
+  // The sanitizers need descriptors of their own, which this case leaves none of.
+  if (std::getenv("UBSAN_OPTIONS")) return;
+  e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+  options.open_files_limit = 4;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  EXPECT_EQ(s.wait_for_exit(), 70);
+  EXPECT_EQ(s.output(), "runbat: no signal pipe: Too many open files\r\n");
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 

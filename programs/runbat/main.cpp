@@ -1,5 +1,6 @@
 // runbat: runs a DOS batch file in the terminal, with the episodes as its
-// programs. main only reads the command line and builds the real machine.
+// programs. main only reads the command line; run_program builds the real
+// machine.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/posix/platform.h"
-#include "console/posix/terminal_capabilities.h"
+#include "console/posix/command_interpreter.h"
+#include "console/posix/run_program.h"
 #include "runbat/console_screen.h"
 #include "runbat/interpreter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,17 +35,6 @@ constexpr const char* help_text =
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
     "while a key was wanted, 130 when the batch job was terminated.\n"
     "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n";
-
-std::vector<std::pair<std::string, std::string>> process_environment() {
-  std::vector<std::pair<std::string, std::string>> variables;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    const std::string text(*entry);
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
-    variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
-  }
-  return variables;
-}
 
 std::string own_path(const char* argv0) {
   std::error_code ec;
@@ -85,6 +73,19 @@ std::optional<std::string> dos_name_of(const std::string& argument) {
   return dos;
 }
 
+// The batch file with its arguments, or (without one) the /C line, over the
+// real machine; runbat's exit status.
+int run_batch_job(con::Console& console, con::Platform& platform, const runbat::Settings& settings,
+                  const std::optional<std::string>& batch, const std::vector<std::string>& arguments) {
+  runbat::ConsoleScreen screen(console, platform);
+  runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  if (batch) return runbat::run_batch(machine, settings, *batch, rest).status;
+  std::string line;
+  for (size_t i = 0; i < rest.size(); ++i) line += (i > 0 ? " " : "") + rest[i];
+  return runbat::run_command_line(machine, settings, line).status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     }
   }
   runbat::Settings settings;
-  settings.environment = process_environment();
+  settings.environment = con::Environment::from_process().variables();
   settings.runner_path = own_path(argv[0]);
   const auto folders = episode_folders(settings.runner_path);
   settings.find_episode = [folders](const std::string& episode) -> std::optional<std::string> {
@@ -127,28 +128,10 @@ int main(int argc, char** argv) {
     return std::nullopt;
   };
 
-  try {
-    // At the terminal's cursor until the first clear; Ctrl-C asks whether to
-    // terminate the batch job instead of ending runbat.
-    const auto mode = runbat::ConsoleScreen::lines();
-    const con::StartFacts facts = con::learn_at_start();
-    con::PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), true);
-    con::Console console(platform, mode);
-    runbat::ConsoleScreen screen(console, platform);
-    runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
-    int status = 0;
-    const int end = con::run_episode(console, [&](con::Console&) {
-      std::string line;
-      for (size_t i = 1; i < arguments.size(); ++i) line += (i > 1 ? " " : "") + arguments[i];
-      const runbat::RunEnd result = one_line ? runbat::run_command_line(machine, settings, line)
-                                             : runbat::run_batch(machine, settings, *batch,
-                                                                 std::vector<std::string>(arguments.begin() + 1,
-                                                                                          arguments.end()));
-      status = result.status;
-    });
-    return end != 0 ? end : status;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "runbat: %s\n", e.what());
-    return 1;
-  }
+  // At the terminal's cursor until the first clear; Ctrl-C asks whether to
+  // terminate the batch job instead of ending runbat.
+  return con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
+                          [&](con::Console& console, con::Platform& platform) {
+                            return run_batch_job(console, platform, settings, batch, arguments);
+                          });
 }

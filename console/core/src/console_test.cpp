@@ -70,7 +70,7 @@ TEST_F(ScreenOps, WrapPendingOnRow24ScrollsOnceForTheNextCharacter) {
   EXPECT_EQ(scrolls(), 1u);
   EXPECT_EQ(row(1), std::string(80, 'b'));
   EXPECT_EQ(row(23), std::string(80, 'Z'));
-  EXPECT_EQ(row(24), "q" + blanks(79));
+  EXPECT_EQ(row(24), std::string("q").append(79, ' '));
   EXPECT_EQ(row(25), std::string(79, 'y') + " ");
   EXPECT_EQ(console.cursor(), (Cursor{24, 2}));
 }
@@ -83,7 +83,7 @@ TEST_F(ScreenOps, EightyCharactersOnRow25StayThereAndTheNextGoesToRow24) {
   console.print_text("q");
   EXPECT_EQ(scrolls(), 1u);
   EXPECT_EQ(row(23), std::string(79, 'x') + " ");
-  EXPECT_EQ(row(24), "q" + blanks(79));
+  EXPECT_EQ(row(24), std::string("q").append(79, ' '));
   EXPECT_EQ(row(25), std::string(80, 'Z'));
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/posix/monotonic_clock.h"
 #include "console/posix/tones.h"
 #include "console/square_wave.h"
 
@@ -26,10 +27,6 @@ namespace {
 constexpr unsigned wanted_rate = 48000;
 constexpr unsigned buffer_microseconds = 50000;  // a small buffer: the wait follows the sound closely
 constexpr unsigned chunk_frames = 240;           // 5 ms at 48 kHz per write
-
-Nanoseconds monotonic_now() {
-  return std::chrono::duration_cast<Nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 // ALSA's own messages would land on the program's screen.
 void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
@@ -208,8 +205,7 @@ class AlsaToneOutput final : public ToneOutput {
         // Frame 0 is the first tone's start; sleep until it is due.
         const Nanoseconds first = pending_.front().start;
         if (monotonic_now() < first) {
-          wake_.wait_until(lock, std::chrono::steady_clock::time_point(
-                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(first)));
+          wake_.wait_until(lock, monotonic_time_point(first));
           continue;
         }
         anchor_ = first;

@@ -14,6 +14,7 @@
 #include "console/fatal.h"
 #include "console/files.h"
 #include "error_numbers.h"
+#include "write_all.h"
 
 namespace con {
 
@@ -75,23 +76,6 @@ namespace {
 
 // ---- Plain reads and writes ------------------------------------------------------------
 
-// Writes until done; stops short on a full disk (ENOSPC, EFBIG under a
-// file-size limit, or a write of nothing).
-size_t write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return done;
-}
-
 // Copies the whole content of `from` to `to`; false when the disk took only part.
 bool copy_contents(int from, int to) {
   std::array<char, 4096> buffer;
@@ -100,7 +84,8 @@ bool copy_contents(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))) != static_cast<size_t>(n)) return false;
+    if (write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))).bytes != static_cast<size_t>(n))
+      return false;
     at += n;
   }
 }
@@ -165,7 +150,7 @@ class InPlaceOutputFile final : public OutputFile {
   InPlaceOutputFile(const InPlaceOutputFile&) = delete;
   InPlaceOutputFile& operator=(const InPlaceOutputFile&) = delete;
 
-  size_t write(std::string_view bytes) override { return write_all(fd_, bytes); }
+  size_t write(std::string_view bytes) override { return write_all(fd_, bytes).bytes; }
 
   int commit() override {
     const int result = flush_ && ::fsync(fd_) != 0 ? error_number_for_errno(errno) : 0;
@@ -209,7 +194,7 @@ class ReplacingOutputFile final : public OutputFile {
   ReplacingOutputFile(const ReplacingOutputFile&) = delete;
   ReplacingOutputFile& operator=(const ReplacingOutputFile&) = delete;
 
-  size_t write(std::string_view bytes) override { return write_all(fd_, bytes); }
+  size_t write(std::string_view bytes) override { return write_all(fd_, bytes).bytes; }
 
   int commit() override {
     // The adventure's file is on disk before it replaces the old one.

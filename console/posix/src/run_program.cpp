@@ -9,6 +9,7 @@
 #include "console/posix/platform.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_capabilities.h"
+#include "write_all.h"
 
 namespace con {
 
@@ -48,13 +49,7 @@ int refuse_terminal(const std::string& program, const std::string& terminal_type
 
 // One plain line on standard error, the terminal already given back.
 void report_failure(const std::string& program, const std::string& what) {
-  const std::string line = program + ": " + what + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  write_all(STDERR_FILENO, program + ": " + what + "\n");
 }
 
 }  // namespace
@@ -84,19 +79,13 @@ std::string version_text(const ProgramInfo& info) {
   return std::string(info.name) + " (episodes) " + EPISODES_VERSION + "\n";
 }
 
-// The episode's own ends (its hand-off, a fatal error it reports, the end of
+// The program's own ends (its status, a fatal error it reports, the end of
 // input) come back from run_episode. Anything else that fails, in setting up
-// the machine or outside the episode's steps, unwinds through the platform,
+// the machine or outside the program's steps, unwinds through the platform,
 // which gives the terminal back, and ends here.
-int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv,
-                const std::function<void(Console&)>& episode) {
-  // Answered before the terminal or any file is touched.
-  switch (program_request(argc, argv)) {
-    case ProgramRequest::help: return write_to_standard_output(help_text(info)) ? 0 : 1;
-    case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
-    case ProgramRequest::play: break;
-  }
-  const std::string name(info.name);
+int run_program(std::string_view program_name, DisplayMode mode, int argc, char** argv, ProgramOptions options,
+                const std::function<int(Console&, Platform&)>& program) {
+  const std::string name(program_name);
   try {
     // First of all, so that nothing opened from here on (a terminfo entry,
     // the signal pipe) is taken for standard input or output.
@@ -105,15 +94,31 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
     if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
       return refuse_terminal(name, facts.settings.terminal_type);
     }
-    PosixPlatform platform(mode, argc, argv, facts.settings, facts.style());
+    PosixPlatform platform(mode, argc, argv, facts.settings, facts.style(), options.ctrl_c_recorded);
     Console console(platform, mode);
-    return run_episode(console, episode);
+    int status = 0;
+    const int end = run_episode(console, [&](Console& c) { status = program(c, platform); });
+    return end != 0 ? end : status;
   } catch (const std::exception& e) {
     report_failure(name, e.what());
   } catch (...) {
     report_failure(name, "unexpected failure");
   }
   return internal_failure_status;
+}
+
+int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv,
+                const std::function<void(Console&)>& episode) {
+  // Answered before the terminal or any file is touched.
+  switch (program_request(argc, argv)) {
+    case ProgramRequest::help: return write_to_standard_output(help_text(info)) ? 0 : 1;
+    case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
+    case ProgramRequest::play: break;
+  }
+  return run_program(info.name, mode, argc, argv, ProgramOptions{}, [&](Console& console, Platform&) {
+    episode(console);
+    return 0;
+  });
 }
 
 }  // namespace con

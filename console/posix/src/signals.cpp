@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "console/posix/files.h"
+#include "write_all.h"
 
 namespace con::signals {
 
@@ -59,17 +60,7 @@ void give_back_from_handler() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
-  size_t done = 0;
-  while (done < state.reset_length) {
-    const ssize_t n = write(state.out_fd, state.reset.data() + done, state.reset_length - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
+  write_all(state.out_fd, std::string_view(state.reset.data(), state.reset_length));
   if (state.tty_fd >= 0) tcsetattr(state.tty_fd, TCSANOW, &state.saved_modes);
   state.owned = 0;
 }

@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
 #include "signals.h"
+#include "write_all.h"
 
 #include "console/posix/files.h"
+#include "console/posix/monotonic_clock.h"
 #include "console/vt/cursor_report.h"
 
 namespace con {
@@ -35,17 +36,7 @@ int poll_timeout(std::optional<Nanoseconds> deadline) {
   return static_cast<int>(std::min<decltype(ms)>(ms, 1'000'000'000));
 }
 
-Nanoseconds to_nanoseconds(const timespec& ts) {
-  return Nanoseconds(static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec);
-}
-
 }  // namespace
-
-Nanoseconds monotonic_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return to_nanoseconds(ts);
-}
 
 // ---- Set-up and giving back ----
 
@@ -116,9 +107,10 @@ void PosixTerminal::give_back() {
   if (!taken_) return;
   out_.clear();
   renderer_.release(shown_cursor_, out_);
-  write_all(out_);
+  write_all(out_fd_, out_);
   leave_raw_mode();
   taken_ = false;
+  size_message_shown_ = false;  // the screen is someone else's now
 }
 
 // The bytes an ending signal's handler writes, for the display in use.
@@ -174,12 +166,13 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   out_.clear();
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
+  note_size_message();
   write_frame(out_);
 }
 
 void PosixTerminal::write_frame(const std::string& bytes) {
   handlers_->begin_frame();
-  const int err = write_all(bytes);
+  const int err = write_all(out_fd_, bytes).error;
   if (const int sig = handlers_->end_frame()) end_by_signal(sig);
   // The reader of the output is gone (SIGPIPE was ignored, or held above).
   if (err == EPIPE) end_by_signal(SIGPIPE);
@@ -187,24 +180,6 @@ void PosixTerminal::write_frame(const std::string& bytes) {
 
 // From the bell's own thread: a plain write, whatever becomes of it.
 void PosixTerminal::ring_bell() { [[maybe_unused]] ssize_t n = write(out_fd_, "\a", 1); }
-
-int PosixTerminal::write_all(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{out_fd_, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else {
-      return n < 0 ? errno : EIO;  // a full disk or a lost terminal: the caller decides
-    }
-  }
-  return 0;
-}
 
 // ---- Shell commands ----
 
@@ -256,7 +231,7 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
   if (suspended_ || released_ || style_.plain_text) return std::nullopt;
   if (!in_is_tty_) return query_cursor_through_output();
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
-  write_all(std::string(vt::cursor_position_request));
+  write_all(out_fd_, vt::cursor_position_request);
   const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
   std::optional<Cursor> answer;
@@ -302,7 +277,7 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
   handlers_->set_saved_modes(out_fd_, saved);
   handlers_->set_owned(true);
   tcsetattr(out_fd_, TCSANOW, &raw);
-  write_all(std::string(vt::cursor_position_request));
+  write_all(out_fd_, vt::cursor_position_request);
   const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
   std::optional<Cursor> answer;
@@ -384,8 +359,8 @@ void PosixTerminal::wait_until(Nanoseconds deadline) {
 
 void PosixTerminal::serve_once(std::optional<Nanoseconds> deadline, bool take_keys) {
   refresh_blink(monotonic_now());
-  if (const auto change = next_blink_change(monotonic_now())) deadline = deadline ? std::min(*deadline, *change) : *change;
-  note_size_message();
+  if (const auto change = next_blink_change(monotonic_now()))
+    deadline = deadline ? std::min(*deadline, *change) : *change;
   // Ended input is not polled again (it would be ready for ever). While the
   // size message stands, what is typed is read only to be dropped.
   const bool poll_input = !input_ended_ && (take_keys || size_message_holds_keys());
@@ -528,12 +503,14 @@ bool PosixTerminal::next_byte_is_line_feed() {
 // queued until the message is gone. Input that is not a terminal is a script,
 // which goes on as it is.
 
-bool PosixTerminal::size_message_holds_keys() const { return in_is_tty_ && renderer_.shows_size_message(); }
+bool PosixTerminal::size_message_holds_keys() const { return size_message_shown_; }
 
+// Called with each frame just before it is written: what is waiting then was
+// typed before the message could be seen, and everything after it is not.
 void PosixTerminal::note_size_message() {
-  const bool shown = size_message_holds_keys();
-  if (shown && !size_message_shown_) keep_typed_ahead();
-  size_message_shown_ = shown;
+  const bool shows = in_is_tty_ && renderer_.shows_size_message();
+  if (shows && !size_message_shown_) keep_typed_ahead();
+  size_message_shown_ = shows;
 }
 
 void PosixTerminal::keep_typed_ahead() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "console/posix/monotonic_clock.h"
+
 namespace con {
 namespace {
 
@@ -61,10 +63,9 @@ class BellToneOutput final : public ToneOutput {
         wake_.wait(lock);
         continue;
       }
-      const std::chrono::steady_clock::time_point due(
-          std::chrono::duration_cast<std::chrono::steady_clock::duration>(bells_.front()));
-      if (std::chrono::steady_clock::now() < due) {
-        wake_.wait_until(lock, due);  // woken early by a new bell, silence or the end
+      if (monotonic_now() < bells_.front()) {
+        // Woken early by a new bell, silence or the end.
+        wake_.wait_until(lock, monotonic_time_point(bells_.front()));
         continue;
       }
       bells_.pop_front();

@@ -12,14 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/posix/monotonic_clock.h"
+
 namespace con {
 namespace {
 
 using namespace std::chrono_literals;
-
-Nanoseconds monotonic_now() {
-  return std::chrono::duration_cast<Nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 // The outputs work on threads of their own with the real clock: waits for
 // what they do are bounded, so a fault fails the test instead of hanging it.

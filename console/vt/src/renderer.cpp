@@ -60,6 +60,21 @@ constexpr std::string_view restore_cursor = "\x1b" "8";
 
 void append_number(int n, std::string& out) { out += std::to_string(n); }
 
+// The modes the renderer changes, as it gives them back (in order or from an
+// ending signal's handler): the pen reset, autowrap on, the cursor shown.
+void append_modes_given_back(std::string& out) {
+  out += sgr_reset;
+  out += autowrap_on;
+  out += cursor_shown;
+}
+
+// And as it takes them: autowrap off, so the last column never scrolls.
+void append_modes_taken(std::string& out) {
+  out += sgr_reset;
+  out += autowrap_off;
+  out += cursor_shown;
+}
+
 // CSI n <final>
 std::string csi_sequence(int n, char final_byte) {
   std::string s(csi);
@@ -364,9 +379,27 @@ class Display {
     return to > from ? csi_sequence(to - from, 'B') : csi_sequence(from - to, 'A');
   }
 
-  // Keeps the last frame, so giving the terminal back can draw its blinking
-  // cells lit.
-  void remember(const ScreenModel& model) { last_model_ = model; }
+  // ---- The last frame ----
+  //
+  // Kept, so that presenting it again sends nothing for the cost of one
+  // comparison instead of a diff, and so that giving the terminal back can
+  // draw its blinking cells lit.
+
+  void remember(const ScreenModel& model, Cursor cursor) {
+    last_model_ = model;
+    last_cursor_ = cursor;
+    last_blink_visible_ = blink_visible_;
+    last_frame_current_ = true;
+  }
+  // The same model, cursor and blinking half as the frame last drawn, and
+  // nothing on the terminal's side changed since.
+  bool same_as_last_frame(const ScreenModel& model, Cursor cursor) const {
+    return last_frame_current_ && cursor == last_cursor_ && blink_visible_ == last_blink_visible_ && last_model_ &&
+           *last_model_ == model;
+  }
+  // A repaint, a new size, the terminal given back or its state forgotten:
+  // the next frame is drawn even if its model is the last one.
+  void forget_last_frame() { last_frame_current_ = false; }
 
   // Drawn blinking: the terminal is left with its blinking cells lit.
   void draw_blinking_lit(int rows, std::string& out) {
@@ -383,6 +416,9 @@ class Display {
   bool blink_visible_ = true;
   bool draws_blinking_ = false;
   std::optional<ScreenModel> last_model_;
+  Cursor last_cursor_;
+  bool last_blink_visible_ = true;
+  bool last_frame_current_ = false;
 };
 
 namespace {
@@ -400,9 +436,13 @@ class FullScreen final : public Display {
     showing_message_ = false;  // a message for the old size is stale either way
     request_repaint();
   }
-  void request_repaint() override { repaint_pending_ = true; }
+  void request_repaint() override {
+    repaint_pending_ = true;
+    forget_last_frame();
+  }
   bool shows_size_message() const override { return !fits(); }
   void forget_terminal_state() override {
+    forget_last_frame();
     taken_ = false;
     pen_.reset();
     at_row_ = at_column_ = 0;
@@ -420,6 +460,7 @@ class FullScreen final : public Display {
   }
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    if (same_as_last_frame(model, cursor)) return;
     if (!fits()) {
       show_size_message(model, out);
       return;
@@ -429,31 +470,30 @@ class FullScreen final : public Display {
     apply_scrolls(model, out);
     draw_changes(model, drawn_rows(), out);
     place_cursor(cursor, out);
-    remember(model);
+    remember(model, cursor);
   }
 
   void release(Cursor cursor, std::string& out) override {
+    forget_last_frame();
     if (!showing_message_) {
       draw_blinking_lit(drawn_rows(), out);
       out += region_reset;  // homes the cursor, which is placed again below
       at_row_ = at_column_ = 1;
     }
-    out += sgr_reset;
+    append_modes_given_back(out);
     pen_ = Pen{};
-    out += autowrap_on;
-    out += cursor_shown;
     if (!showing_message_) place_cursor(cursor, out);
     taken_ = false;
   }
 
+  // What release sends, for a handler that cannot know the screen: the
+  // region reset keeps the cursor where it is.
   static std::string emergency_reset() {
     std::string out(cancel);
     out += save_cursor;
     out += region_reset;
     out += restore_cursor;
-    out += sgr_reset;
-    out += autowrap_on;
-    out += cursor_shown;
+    append_modes_given_back(out);
     return out;
   }
 
@@ -464,10 +504,8 @@ class FullScreen final : public Display {
   bool fits() const { return rows_ >= mode_.rows_needed && columns_ >= screen_columns; }
 
   void take_terminal(std::string& out) {
-    out += sgr_reset;
+    append_modes_taken(out);
     pen_ = Pen{};
-    out += autowrap_off;
-    out += cursor_shown;
     out += csi;
     out += "1;";
     append_number(region_bottom(), out);
@@ -611,9 +649,7 @@ class FullScreen final : public Display {
   void show_size_message(const ScreenModel& model, std::string& out) {
     draws_blinking_ = false;
     if (showing_message_) return;  // already up for this size (a resize clears it)
-    out += sgr_reset;
-    out += autowrap_off;
-    out += cursor_shown;
+    append_modes_taken(out);
     out += region_reset;
     out += erase_display;
     request_window_size(out);
@@ -689,12 +725,17 @@ class LineOriented final : public Display {
   void set_terminal_size(int, int) override {}
   void request_repaint() override {}  // never repaint what it did not write
   void forget_terminal_state() override {
+    forget_last_frame();
     taken_ = false;
     pen_.reset();
   }
-  void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal_ = on; }
+  void set_pc_defaults_as_terminal_defaults(bool on) override {
+    pc_defaults_as_terminal_ = on;
+    forget_last_frame();
+  }
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {
+    if (same_as_last_frame(model, cursor)) return;
     // The terminal is touched only when there is something to write.
     const bool was_taken = taken_;
     const std::optional<Pen> pen = pen_;
@@ -704,7 +745,7 @@ class LineOriented final : public Display {
     apply_scrolls(model, body);
     draw_changes(model, bottom_, body);  // no line below the bottom row
     place_cursor(cursor, body);
-    remember(model);
+    remember(model, cursor);
     if (body.size() == taking) {
       taken_ = was_taken;
       pen_ = pen;
@@ -714,21 +755,19 @@ class LineOriented final : public Display {
   }
 
   void release(Cursor cursor, std::string& out) override {
+    forget_last_frame();
     if (!taken_) return;  // never touched
     draw_blinking_lit(bottom_, out);
-    out += sgr_reset;
+    append_modes_given_back(out);
     pen_ = Pen{};
-    out += autowrap_on;
-    out += cursor_shown;
     place_cursor(cursor, out);
     taken_ = false;
   }
 
+  // What release sends, for a handler that cannot know the screen.
   static std::string emergency_reset() {
     std::string out(cancel);
-    out += sgr_reset;
-    out += autowrap_on;
-    out += cursor_shown;
+    append_modes_given_back(out);
     return out;
   }
 
@@ -740,10 +779,8 @@ class LineOriented final : public Display {
   }
 
   void take_terminal(std::string& out) {
-    out += sgr_reset;
+    append_modes_taken(out);
     pen_ = Pen{};
-    out += autowrap_off;
-    out += cursor_shown;
     taken_ = true;
   }
 

@@ -75,6 +75,20 @@ TEST(Renderer, UnchangedFrameSendsNothingAndOneCellSendsAFewBytes) {
   EXPECT_EQ(f.frame(model, {5, 12}), "\x1b[5;11H\x1b[93mY");
 }
 
+// The last frame again costs a comparison; the cursor alone still moves, in
+// both displays.
+TEST(Renderer, TheSameCellsWithTheCursorMovedSendOnlyTheMove) {
+  for (const DisplayMode mode : {DisplayMode::full_screen(24), DisplayMode::inline_lines()}) {
+    Frames f(mode);
+    ScreenModel model = filled(green);
+    write_text(model, 24, 1, "text");
+    f.frame(model, {24, 5});
+    EXPECT_EQ(f.frame(model, {24, 5}), "");
+    EXPECT_EQ(f.frame(model, {24, 2}), "\x1b[2G");
+    EXPECT_EQ(f.frame(model, {24, 2}), "");
+  }
+}
+
 TEST(Renderer, BlanksDifferingOnlyInForegroundAreNotSentAgain) {
   Frames f(DisplayMode::full_screen(24));
   f.frame(filled(green));

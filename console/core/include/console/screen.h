@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace con {
 
@@ -35,6 +37,8 @@ struct Cell {
   std::uint8_t attr = default_attribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+// Equal cells are equal bytes, which lets a whole screen be compared at once.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // The cursor. column 0 is the wrap_pending state: past the last column of row
 // 24 or 25, so the window scrolls before anything more is written.
@@ -67,6 +71,12 @@ class ScreenModel {
   std::string row_text(int row) const;
 
   std::uint8_t border_colour = 0;
+
+  // Cells compared as bytes: the renderer asks this of every frame it is given.
+  friend bool operator==(const ScreenModel& a, const ScreenModel& b) {
+    return a.scroll_count_ == b.scroll_count_ && a.border_colour == b.border_colour &&
+           std::memcmp(a.cells_.data(), b.cells_.data(), sizeof a.cells_) == 0;
+  }
 
  private:
   std::array<std::array<Cell, screen_columns>, screen_rows> cells_{};

@@ -3,6 +3,7 @@
 // the seed, and sleeping that keeps the terminal served.
 
 #include "console/platform.h"
+#include "console/posix/monotonic_clock.h"
 #include "console/posix/terminal.h"
 
 namespace con {

@@ -26,6 +26,7 @@ class Environment {
   std::optional<std::string> find(std::string_view name) const;
   // NAME=VALUE strings, the form a new process takes.
   std::vector<std::string> entries() const;
+  const std::vector<std::pair<std::string, std::string>>& variables() const { return variables_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> variables_;

@@ -1,8 +1,10 @@
 #pragma once
 // The one way a program starts on the real machine: answers --help and
-// --version, or builds the POSIX platform for the program's display mode, runs
-// the episode over a console and returns the process's exit status. Each
-// program's main.cpp is this one call.
+// --version, or makes sure of standard descriptors 0-2, builds the POSIX
+// platform for the program's display mode, runs the program over a console
+// and returns the process's exit status; a failure outside the program's own
+// steps is one plain line and status 70. Each program's main.cpp is one of
+// these calls.
 
 #include <functional>
 #include <string>
@@ -30,7 +32,22 @@ ProgramRequest program_request(int argc, const char* const* argv);
 std::string help_text(const ProgramInfo& info);
 std::string version_text(const ProgramInfo& info);
 
+// What a program asks of the machine beyond its display mode.
+struct ProgramOptions {
+  // Ctrl-C is recorded and read as an interrupt instead of ending the
+  // program (the batch runner's choice: it asks whether to end the batch).
+  bool ctrl_c_recorded = false;
+};
+
+// An episode: --help and --version answered, else the status is the
+// console's (0, or 1 at the end of input).
 int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv,
                 const std::function<void(Console&)>& episode);
+
+// A program that reads its own command line and reaches the rest of the
+// machine (the batch runner): the status is the one it returns, or 1 when
+// the input ended first. `name` starts its messages.
+int run_program(std::string_view name, DisplayMode mode, int argc, char** argv, ProgramOptions options,
+                const std::function<int(Console&, Platform&)>& program);
 
 }  // namespace con

@@ -20,9 +20,6 @@ namespace signals {
 class Handlers;
 }
 
-// The monotonic clock every wait and key arrival is measured on.
-Nanoseconds monotonic_now();
-
 // Opens /dev/null on any of descriptors 0-2 that is closed, so that nothing
 // the program opens later is taken for standard input or output. Throws
 // std::system_error when it cannot.
@@ -103,8 +100,6 @@ class PosixTerminal final : public Terminal {
   void update_size();
   // One frame, whole: a request to end that comes meanwhile waits for it.
   void write_frame(const std::string& bytes);
-  // 0, or the errno of a write that failed.
-  int write_all(const std::string& bytes);
   // Gives the terminal back and ends the program by `sig`.
   [[noreturn]] void end_by_signal(int sig);
   void prepare_emergency_reset();
@@ -137,7 +132,7 @@ class PosixTerminal final : public Terminal {
   static constexpr size_t read_ahead_size = 64 * 1024;
   std::string ahead_;
   size_t ahead_used_ = 0;
-  bool size_message_shown_ = false;
+  bool size_message_shown_ = false;  // the last frame written is the size message
   bool suspended_ = false;  // a command runs with the terminal in its normal mode
   bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
   termios saved_modes_{};   // as found, given back at every exit

@@ -1,8 +1,8 @@
 #pragma once
 // The speaker on Linux. The sound setting picks the output: square waves on
 // the default ALSA device, the terminal's bell for each note, or silence with
-// the timing kept. Instants given to the outputs are std::chrono::steady_clock's
-// time since its epoch, the monotonic clock the real TickClock runs on.
+// the timing kept. Instants given to the outputs are on monotonic_clock.h's
+// clock, the one the real TickClock and the terminal run on.
 
 #include <functional>
 #include <memory>
