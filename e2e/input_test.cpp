@@ -168,5 +168,27 @@ TEST(Input, LinesAfterTheLastOneReadStayForTheNextProgram) {
   }
 }
 
+// The repair's hidden input ends it at once; the LF of its CR LF goes with
+// it, so what the next program reads first is the "x" after it.
+TEST(Input, TheLfOfACrLfGoesWithTheLineItEnds) {
+  for (const bool from_file : {false, true}) {
+    ScratchFolder inputs;
+    SessionOptions o = piped();
+    if (from_file) {
+      o.input_pipe = false;
+      o.input_file = inputs.path() / "keys";
+      std::ofstream(o.input_file, std::ios::binary) << "58\r\nx";
+    }
+    ShellRun r("commrepair", o);
+    if (!from_file) {
+      r.session.feed_input("58\r\nx");
+      r.session.close_input();
+    }
+    EXPECT_EQ(r.session.wait_for_exit(), 0) << from_file;
+    EXPECT_EQ(r.folder.file("TEMP.BAT"), "\r\n") << from_file;
+    EXPECT_EQ(r.folder.file("rest"), "x") << from_file;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

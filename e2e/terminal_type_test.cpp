@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "e2e/harness/pty_session.h"
@@ -48,6 +49,41 @@ TEST(TerminalType, CountdownWritesPlainTextOnADumbTerminal) {
   EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << testing::PrintToString(s.output());
   EXPECT_NE(s.output().find(" 3 Ostrel Hours Remain"), std::string::npos) << testing::PrintToString(s.output());
   EXPECT_TRUE(folder.file("TEMP.BAT"));
+}
+
+// The batch runner on a dumb terminal writes as countdown does: its lines
+// alone, before and after a clear, and asks nothing; the repair it starts
+// refuses, and the batch goes on with ERRORLEVEL 1.
+TEST(TerminalType, RunbatWritesPlainTextOnADumbTerminal) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "DUMB.BAT", std::ios::binary) << "@ECHO OFF\r\n"
+                                                                 "ECHO \x1b[1;31mbefore\r\n"
+                                                                 "PAUSE > NUL\r\n"
+                                                                 "CLS\r\n"
+                                                                 "ECHO one\r\n"
+                                                                 "ECHO two\r\n"
+                                                                 "COMMREPAIR\r\n"
+                                                                 "IF ERRORLEVEL 1 ECHO refused\r\n"
+                                                                 "PAUSE\r\n";
+  PtySession s(episode_binary("runbat"),
+               SessionOptions{25, 80, {"DUMB.BAT"}, folder.path(), {{"TERM", "dumb"}, {"EPISODES_SOUND", "none"}}, {}});
+  ASSERT_TRUE(s.wait_for_text("before")) << testing::PrintToString(s.output());
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("Press any key")) << testing::PrintToString(s.output());
+  s.type(" ");
+  ASSERT_EQ(s.wait_for_exit(), 0);
+  // The terminal's own output processing makes each LF a CR LF.
+  std::string out = s.output();
+  for (size_t at = out.find("\r\r\n"); at != std::string::npos; at = out.find("\r\r\n", at)) out.erase(at, 1);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out,
+            "before\r\n"
+            "one\r\n"
+            "two\r\n"
+            "commrepair: this terminal (TERM=dumb) cannot place the cursor; run it in one that can, such as xterm.\r\n"
+            "\r\n"
+            "refused\r\n"
+            "Press any key to continue . . .\r\n");
 }
 
 // 80x24 for the repair, which needs 25 rows: the window is asked once, the

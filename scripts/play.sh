@@ -5,6 +5,14 @@
 # the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The episodes draw their screens by placing the cursor, which a terminal
+# such as TERM=dumb cannot do: told before anything is installed or built.
+if [ "${TERM:-dumb}" = dumb ]; then
+  echo "The adventure needs a terminal that can place the cursor; this one"
+  echo "(TERM is dumb or not set) cannot. Run bash scripts/play.sh again in a"
+  echo "terminal window such as xterm, GNOME Terminal or Konsole."
+  exit 1
+fi
 # A batch file cannot read the window's size, and the repair needs 80x25:
 # told before anything is installed or built.
 if [ -t 0 ] && [ -t 1 ]; then

@@ -226,7 +226,9 @@ void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.se
 // Asked only of a terminal on both sides; the bytes read while waiting for
 // the answer are keys, queued in order once the report is taken out.
 std::optional<Cursor> PosixTerminal::query_cursor_position() {
-  if (suspended_ || released_) return std::nullopt;
+  // A terminal that cannot place the cursor is sent no escape sequence at
+  // all, the question included.
+  if (suspended_ || released_ || style_.plain_text) return std::nullopt;
   if (!in_is_tty_) return query_cursor_through_output();
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(out_fd_, vt::cursor_position_request);

@@ -844,15 +844,25 @@ class LineOriented final : public Display {
 // ---- Plain text: a terminal that cannot place the cursor ----
 
 // Only for a line-oriented program (a full-screen one refuses such a
-// terminal): its text alone, never an escape sequence, so nothing is taken
-// or given back.
+// terminal) and the batch runner, whose clear of the screen takes nothing
+// here: its text alone, line by line from the console's bottom row, never
+// an escape sequence, so nothing is taken or given back.
 class PlainText final : public Display {
  public:
-  explicit PlainText(const RenderStyle& style) : Display(encoders_for(style)), lines_(style.utf8) {}
+  PlainText(DisplayMode mode, const RenderStyle& style, std::uint64_t scrolls_seen)
+      : Display(encoders_for(style)),
+        utf8_(style.utf8),
+        bottom_(scrolling_rows(mode.scroll)),
+        lines_(utf8_, bottom_, scrolls_seen) {}
 
   void set_terminal_size(int, int) override {}
   void request_repaint() override {}
   void forget_terminal_state() override {}
+  // A program wrote on the terminal's line meanwhile: the runner's text goes
+  // on from where the model's cursor stands, nothing of its own line sent.
+  void adopt_program_screen(const ScreenModel& model, Cursor cursor) override {
+    lines_ = PlainLines(utf8_, bottom_, model.scroll_count(), cursor.row, model);
+  }
   void set_pc_defaults_as_terminal_defaults(bool) override {}
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override { lines_.render(model, cursor, out); }
   void release(Cursor, std::string&) override {}
@@ -863,6 +873,8 @@ class PlainText final : public Display {
   void move_to(int, int, std::string&) override {}
   int erase_run(const ScreenModel&, int, int, std::string&) override { return 0; }
 
+  bool utf8_;
+  int bottom_;
   PlainLines lines_;
 };
 
@@ -874,7 +886,8 @@ class PlainText final : public Display {
 namespace {
 std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
                                           std::uint64_t scrolls_seen = 0) {
-  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return std::make_unique<vt::PlainText>(style);
+  if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text)
+    return std::make_unique<vt::PlainText>(mode, style, scrolls_seen);
   if (mode.kind == DisplayMode::Kind::inline_lines)
     return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
   return std::make_unique<vt::FullScreen>(mode, style);
@@ -887,7 +900,12 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int column) {
-  if (style_.plain_text) return;  // a terminal that cannot place the cursor stays plain text
+  // A terminal that cannot place the cursor stays plain text: a clear takes
+  // no screen there, and after a program the lines start afresh.
+  if (style_.plain_text) {
+    if (mode.kind == DisplayMode::Kind::inline_lines) display_ = make_display(mode, style_, column, scrolls_seen);
+    return;
+  }
   const bool blink_visible = display_->blink_phase();
   display_ = make_display(mode, style_, column, scrolls_seen);
   display_->set_blink_phase(blink_visible);
