@@ -19,12 +19,12 @@
 #include "bench/byte_floor.h"
 #include "bench/frames.h"
 #include "bench/screen_check.h"
+#include "bench/xterm_style.h"
 #include "commrepair/commrepair.h"
 #include "console/console.h"
-#include "console/vt/renderer.h"
 #include "console/testing/test_platform.h"
+#include "console/vt/renderer.h"
 #include "shootout/shootout.h"
-#include "bench/xterm_style.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ namespace {
 
 struct Script {
   std::string program;
-  int rows;                            // rows the program draws on
-  std::vector<std::string> lines;      // typed lines, Enter added
-  std::vector<std::string> phases;     // phase of the frames before each line is ended, and one after the last
+  int rows;                         // rows the program draws on
+  std::vector<std::string> lines;   // typed lines, Enter added
+  std::vector<std::string> phases;  // phase of the frames before each line is ended, and one after the last
   void (*episode)(con::Console&);
   con::Ticks time_of_day;
 };
@@ -108,12 +108,9 @@ int main(int argc, char** argv) {
                     shootout::run_shootout,
                     time_of_day_with_points(10)};
   // Open the tachyon board, fit its small chip.
-  const Script repair{"commrepair",
-                      25,
-                      {"1", "1"},
-                      {"first_screens", "board_opened", "chip_changed"},
-                      commrepair::run_commrepair,
-                      con::Ticks(400000)};
+  const Script repair{
+      "commrepair",      25, {"1", "1"}, {"first_screens", "board_opened", "chip_changed"}, commrepair::run_commrepair,
+      con::Ticks(400000)};
 
   std::vector<bench::Frame> frames;
   for (const Script* s : {&duel, &repair}) {

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -176,7 +176,8 @@ void print_lateness_of_a_note_due_at_once() {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       first = tones.first_sample();
     }
-    if (first) std::printf("a first note due at once: its first sample reached the device %.2f ms late\n", first->late_ms);
+    if (first)
+      std::printf("a first note due at once: its first sample reached the device %.2f ms late\n", first->late_ms);
     std::fflush(stdout);
     ::_exit(0);
   }
@@ -224,9 +225,10 @@ int main() {
   if (first) {
     // Music starts at the next tick of the system clock, so the output often
     // has time to load before the first note is due.
-    std::printf("first sample reached the device %.2f ms after it was due (goal: within 10 ms);\n"
-                "  %.2f ms after its note was given to the output, which was due %.2f ms after that\n",
-                first->late_ms, first->queued_ms, first->due_after_ms);
+    std::printf(
+        "first sample reached the device %.2f ms after it was due (goal: within 10 ms);\n"
+        "  %.2f ms after its note was given to the output, which was due %.2f ms after that\n",
+        first->late_ms, first->queued_ms, first->due_after_ms);
   } else {
     std::printf("first sample: never reached the device\n");
   }
@@ -245,11 +247,12 @@ int main() {
     const long long frames = static_cast<long long>(tones[k].frames);
     const long long place = static_cast<long long>(tones[k].first_frame) - static_cast<long long>(tones[0].first_frame);
     const double pitch_error = (tones[k].hertz - wanted_hz[k]) / wanted_hz[k];
-    std::printf("tone %zu: from frame %zu (wanted %lld), %.3f Hz (wanted %.3f, %+.4f %%), %lld frames = %.5f s "
-                "(wanted %lld, %+lld samples)\n",
-                k + 1, tones[k].first_frame, wanted_first + static_cast<long long>(tones[0].first_frame),
-                tones[k].hertz, wanted_hz[k], 100 * pitch_error, frames, static_cast<double>(frames) / rate,
-                wanted_frames, frames - wanted_frames);
+    std::printf(
+        "tone %zu: from frame %zu (wanted %lld), %.3f Hz (wanted %.3f, %+.4f %%), %lld frames = %.5f s "
+        "(wanted %lld, %+lld samples)\n",
+        k + 1, tones[k].first_frame, wanted_first + static_cast<long long>(tones[0].first_frame), tones[k].hertz,
+        wanted_hz[k], 100 * pitch_error, frames, static_cast<double>(frames) / rate, wanted_frames,
+        frames - wanted_frames);
     good = good && std::fabs(pitch_error) <= 0.0001 && frames == wanted_frames && place == wanted_first;
   }
   if (tones.size() == 2) {
@@ -258,6 +261,6 @@ int main() {
                 frame_of(97) - frame_of(85), 12 * play_tick_seconds);
   }
   std::printf("%s\n", good ? "pitch within 0.01 %, lengths and places exact to the sample"
-                             : "OUT OF BOUNDS (or tones missing)");
+                           : "OUT OF BOUNDS (or tones missing)");
   return good ? 0 : 1;
 }

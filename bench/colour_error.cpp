@@ -25,10 +25,9 @@ constexpr Rgb vga[16] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x
                          {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
                          {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
-constexpr const char* names[16] = {"black",      "blue",        "green",      "cyan",
-                                   "red",        "magenta",     "brown",      "light grey",
-                                   "dark grey",  "light blue",  "light green", "light cyan",
-                                   "light red",  "light magenta", "yellow",   "white"};
+constexpr const char* names[16] = {"black",     "blue",          "green",     "cyan",       "red",         "magenta",
+                                   "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+                                   "light red", "light magenta", "yellow",    "white"};
 
 // xterm's default colours for ANSI 0-15, which the user's theme may change.
 constexpr Rgb xterm16[16] = {{0x00, 0x00, 0x00}, {0xCD, 0x00, 0x00}, {0x00, 0xCD, 0x00}, {0xCD, 0xCD, 0x00},
@@ -126,8 +125,8 @@ Shown shown_foreground(con::ColourDepth depth, int pc) {
 int main() {
   std::printf("%-17s%-7s | %-19s | %-27s | %-8s | %s\n", "PC colour", "VGA", "16 colours (xterm)", "256 colours",
               "true", "nearest of 16-255");
-  std::printf("%-17s%-7s | %-7s %5s %5s | %4s %-7s %5s %5s %2s | %3s %4s | %4s %-7s %5s\n", "", "", "shown", "RGB", "dE",
-              "sent", "shown", "RGB", "dE", "", "RGB", "dE", "", "", "RGB");
+  std::printf("%-17s%-7s | %-7s %5s %5s | %4s %-7s %5s %5s %2s | %3s %4s | %4s %-7s %5s\n", "", "", "shown", "RGB",
+              "dE", "sent", "shown", "RGB", "dE", "", "RGB", "dE", "", "", "RGB");
   double worst16 = 0, worst256 = 0, worst_true = 0;
   int within = 0;
   for (int pc = 0; pc < 16; ++pc) {
@@ -141,14 +140,15 @@ int main() {
     worst16 = std::max(worst16, delta_e(a.colour, want));
     worst256 = std::max(worst256, delta_e(p.colour, want));
     worst_true = std::max(worst_true, delta_e(t.colour, want));
-    std::printf("%2d %-13s #%02X%02X%02X | #%02X%02X%02X %5.1f %5.1f | %4d #%02X%02X%02X %5.1f %5.1f %2s | %3.0f %4.1f | %4d "
-                "#%02X%02X%02X %5.1f\n",
-                pc, names[pc], want.r, want.g, want.b, a.colour.r, a.colour.g, a.colour.b, rgb_distance(a.colour, want),
-                delta_e(a.colour, want), p.entry, p.colour.r, p.colour.g, p.colour.b, rgb_distance(p.colour, want),
-                delta_e(p.colour, want), at_nearest ? "ok" : "!", rgb_distance(t.colour, want),
-                delta_e(t.colour, want), nearest, xterm256(nearest).r, xterm256(nearest).g, xterm256(nearest).b,
-                rgb_distance(xterm256(nearest), want));
+    std::printf(
+        "%2d %-13s #%02X%02X%02X | #%02X%02X%02X %5.1f %5.1f | %4d #%02X%02X%02X %5.1f %5.1f %2s | %3.0f %4.1f | %4d "
+        "#%02X%02X%02X %5.1f\n",
+        pc, names[pc], want.r, want.g, want.b, a.colour.r, a.colour.g, a.colour.b, rgb_distance(a.colour, want),
+        delta_e(a.colour, want), p.entry, p.colour.r, p.colour.g, p.colour.b, rgb_distance(p.colour, want),
+        delta_e(p.colour, want), at_nearest ? "ok" : "!", rgb_distance(t.colour, want), delta_e(t.colour, want),
+        nearest, xterm256(nearest).r, xterm256(nearest).g, xterm256(nearest).b, rgb_distance(xterm256(nearest), want));
   }
-  std::printf("worst dE: 16 colours %.1f, 256 colours %.1f, true colour %.1f; 256 colours at the nearest entry: %d of 16\n",
-              worst16, worst256, worst_true, within);
+  std::printf(
+      "worst dE: 16 colours %.1f, 256 colours %.1f, true colour %.1f; 256 colours at the nearest entry: %d of 16\n",
+      worst16, worst256, worst_true, within);
 }

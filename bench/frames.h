@@ -15,8 +15,8 @@
 namespace bench {
 
 struct Frame {
-  std::string program;  // frames of one program form one terminal session
-  std::string phase;    // what the frame belongs to, for the per-step figures
+  std::string program;          // frames of one program form one terminal session
+  std::string phase;            // what the frame belongs to, for the per-step figures
   int rows = con::screen_rows;  // rows the program draws on
   con::Cursor cursor;
   con::ScreenModel model;
@@ -24,8 +24,8 @@ struct Frame {
 
 inline void write_frames(std::ostream& out, const std::vector<Frame>& frames) {
   for (const Frame& f : frames) {
-    out << "frame " << f.program << ' ' << f.phase << ' ' << f.rows << ' ' << f.cursor.row << ' '
-        << f.cursor.column << '\n';
+    out << "frame " << f.program << ' ' << f.phase << ' ' << f.rows << ' ' << f.cursor.row << ' ' << f.cursor.column
+        << '\n';
     for (int r = 1; r <= f.rows; ++r) {
       char hex[5];
       for (int c = 1; c <= con::screen_columns; ++c) {

@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
     bytes[label] += at - from;
     const std::string chunk = received.substr(from, at - from);
     if (frame < frames.size() && label == frames[frame].program + " " + frames[frame].phase) {
-      if (frame == 0 || frames[frame - 1].program != frames[frame].program) check = std::make_unique<bench::ScreenCheck>(depth);
+      if (frame == 0 || frames[frame - 1].program != frames[frame].program)
+        check = std::make_unique<bench::ScreenCheck>(depth);
       if (check->shows(chunk, frames[frame])) ++shown_right;
       ++frame;
     }

@@ -207,7 +207,8 @@ void three_second_wait(int runs) {
     const auto start = Clock::now();
     s.type("x\r");
     const bool paused = s.wait_for_text("NOT AN OPTION, TRY AGAIN");
-    const bool redrawn = paused && s.wait_for([&] { return s.row_text(21).find("NOT AN OPTION") == std::string::npos; });
+    const bool redrawn =
+        paused && s.wait_for([&] { return s.row_text(21).find("NOT AN OPTION") == std::string::npos; });
     const double cpu_after = process_cpu_seconds(s.pid());
     if (redrawn) {
       wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -239,9 +240,9 @@ void scripted_duel(double speed) {
     env["FAKETIME"] = std::string("@2026-01-01 06:00:00 ") + rate;
   }
   const auto start = Clock::now();
-  PtySession s(e2e::episode_binary("rusage_exec"),
-               SessionOptions{25, 80, {report.string(), e2e::episode_binary("shootout").string()}, folder.path(),
-                              env, script});
+  PtySession s(
+      e2e::episode_binary("rusage_exec"),
+      SessionOptions{25, 80, {report.string(), e2e::episode_binary("shootout").string()}, folder.path(), env, script});
   const std::optional<int> status = s.wait_for_exit(std::chrono::minutes(20));
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::ifstream in(report);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/vt/renderer.h"
-#include "console/testing/test_platform.h"
-#include "shootout/shootout.h"
 #include "bench/xterm_style.h"
+#include "console/console.h"
+#include "console/testing/test_platform.h"
+#include "console/vt/renderer.h"
+#include "shootout/shootout.h"
 
 namespace {
 

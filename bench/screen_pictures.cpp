@@ -22,9 +22,8 @@ using e2e::PtySession;
 constexpr int rows = 25, columns = 80;
 constexpr double cell_width = 9, cell_height = 16;  // the VGA text cell
 
-const char* const vga[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
-                             "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
-                             "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+const char* const vga[16] = {"#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+                             "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
 
 // ---- Cells to SVG ----
 
@@ -117,8 +116,8 @@ struct Run {
   e2e::ScratchFolder folder;
   PtySession session;
   Run(const std::string& program, std::vector<std::string> arguments, std::map<std::string, std::string> env)
-      : session(e2e::episode_binary(program), e2e::SessionOptions{rows, columns, std::move(arguments), folder.path(),
-                                                                   pinned(std::move(env)), {}}) {}
+      : session(e2e::episode_binary(program),
+                e2e::SessionOptions{rows, columns, std::move(arguments), folder.path(), pinned(std::move(env)), {}}) {}
   static std::map<std::string, std::string> pinned(std::map<std::string, std::string> env) {
     env["LD_PRELOAD"] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
     env["FAKETIME"] = "@2026-01-01 06:00:00";
@@ -144,7 +143,8 @@ bool duel_first_screen(const std::string& folder) {
 
 bool repair_board(const std::string& folder) {
   Run run("commrepair", {}, {});
-  if (!run.session.wait_for([&] { return run.at(21, 3) && run.row_has(20, "4) POWER UP COMMUNICATOR."); })) return false;
+  if (!run.session.wait_for([&] { return run.at(21, 3) && run.row_has(20, "4) POWER UP COMMUNICATOR."); }))
+    return false;
   // Open the subspace board, fit its nonary chip and invert it, fit the tertiary chip.
   for (const char* line : {"3\r", "1\r", "2\r", "3\r"}) {
     run.session.type(line);

@@ -45,7 +45,9 @@ TEST(CommrepairEndToEnd, SolvesThePuzzleFromTheScreenAndHandsOffTheRepair) {
   options.clock_speed = 10;
   PtySession session(episode_binary("commrepair"), options);
 
-  const auto prompt_on = [&session](int row) { return [&session, row] { return trimmed(session.row_text(row)) == "?"; }; };
+  const auto prompt_on = [&session](int row) {
+    return [&session, row] { return trimmed(session.row_text(row)) == "?"; };
+  };
   ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s));
   ASSERT_TRUE(session.wait_for(prompt_on(21), 20s)) << session.screen_text();
 

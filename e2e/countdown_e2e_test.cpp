@@ -47,8 +47,8 @@ TEST(CountdownEndToEnd, RunsTheAdventuresQuitWhenTimeIsUp) {
   e2e::SessionOptions options;
   options.folder = folder.path();
   options.arguments = {"5"};
-  options.environment = {{"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"},
-                         {"PATH", demo_bin.string() + ":/usr/bin:/bin"}};
+  options.environment = {
+      {"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"}, {"PATH", demo_bin.string() + ":/usr/bin:/bin"}};
   options.clock_speed = 10;
   e2e::PtySession session(e2e::episode_binary("countdown"), options);
 

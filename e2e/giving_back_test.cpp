@@ -63,11 +63,8 @@ TEST(GivingBack, AClosedOutputEndsTheProgramAsSigpipeDoes) {
     bool sigpipe_ignored;
     bool close_at_once;  // else once the announcement has begun
   } cases[] = {
-      {"shootout", false, true},
-      {"shootout", true, true},
-      {"commrepair", true, true},
-      {"countdown", false, false},
-      {"countdown", true, false},
+      {"shootout", false, true},   {"shootout", true, true},   {"commrepair", true, true},
+      {"countdown", false, false}, {"countdown", true, false},
   };
   for (const auto& c : cases) {
     SessionOptions options;
@@ -101,9 +98,9 @@ TEST(GivingBack, AClosedOutputEndsTheProgramAsSigpipeDoes) {
 // repair's menu: the terminal given back (the precomputed reset comes last),
 // the screen kept, the program ended by that signal, no hand-off.
 TEST(GivingBack, EveryEndingSignalGivesTheTerminalBackAndEndsByItself) {
-  const int ending[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGBUS,  SIGFPE,       SIGILL,  SIGTRAP,
-                        SIGSYS,  SIGXCPU, SIGSEGV,   SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,      SIGVTALRM, SIGPROF,
-                        SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  const int ending[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGBUS,   SIGFPE,  SIGILL,
+                        SIGTRAP,   SIGSYS,  SIGXCPU, SIGSEGV, SIGABRT,   SIGUSR1,  SIGUSR2, SIGALRM,
+                        SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
   std::vector<std::unique_ptr<Episode>> runs;
   for (size_t i = 0; i < std::size(ending); ++i) {
     SessionOptions options;
@@ -234,8 +231,8 @@ TEST(GivingBack, SignalsWhileACommandRunsReachTheCommand) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SessionOptions options;
     options.arguments = {"5"};
-    options.environment = {{"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"},
-                           {"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+    options.environment = {
+        {"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"}, {"PATH", bin.path().string() + ":/usr/bin:/bin"}};
     runs.push_back(std::make_unique<Episode>("countdown", options));
   }
   for (size_t i = 0; i < std::size(cases); ++i) {

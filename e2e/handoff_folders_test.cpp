@@ -22,11 +22,11 @@ const fs::path setpriv = "/usr/bin/setpriv";
 TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefusesNewFiles) {
   if (::geteuid() != 0 || !fs::exists(setpriv)) GTEST_SKIP() << "needs root and setpriv to run as nobody";
   using P = fs::perms;
-  const P everyone_writes = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read |
-                            P::others_write;
+  const P everyone_writes =
+      P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
   const std::pair<const char*, P> folders[] = {
-      {"read-only folder", P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
-                               P::others_exec},
+      {"read-only folder",
+       P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec},
       {"sticky folder, root's TEMP.BAT", P::all | P::sticky_bit},
   };
   for (const auto& [what, folder_mode] : folders) {
@@ -45,7 +45,8 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
     PtySession session(setpriv, options);
     ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s)) << what;
     ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind('?', 0) == 0; }, 20s))
-        << what << "\n" << session.screen_text();
+        << what << "\n"
+        << session.screen_text();
     session.type("58\r");
     EXPECT_EQ(session.wait_for_exit(30s), 0) << what;
     fs::permissions(folder.path(), P::owner_all);

@@ -36,8 +36,9 @@ SessionOptions piped() {
 // A program, then a shell that takes whatever is left on standard input into
 // the file "rest" (at a terminal, without waiting for more).
 SessionOptions then_rest(const std::string& program, SessionOptions o) {
-  const std::string take_rest =
-      o.input_pipe || !o.input_file.empty() ? "cat > rest" : "stty -icanon min 0 time 0; dd bs=256 count=1 of=rest 2>/dev/null";
+  const std::string take_rest = o.input_pipe || !o.input_file.empty()
+                                    ? "cat > rest"
+                                    : "stty -icanon min 0 time 0; dd bs=256 count=1 of=rest 2>/dev/null";
   // Built by appending: g++ 12 at -O3 warns of overlapping copies otherwise.
   std::string script = "\"";
   script += episode_binary(program).string();
@@ -69,7 +70,9 @@ TEST(Input, GlyphsWithTheEditingKeysCodesAreCharacters) {
   ASSERT_TRUE(r.session.wait_for_text(duel_menu));
   r.session.type("4\u2190\u25d8\u266a");
   ASSERT_TRUE(r.session.wait_for_text("? 4\u2190\u25d8\u266a")) << r.session.screen_text();
-  r.session.type("\x7f\x7f\x7f" "7\r");
+  r.session.type(
+      "\x7f\x7f\x7f"
+      "7\r");
   EXPECT_EQ(r.session.wait_for_exit(), 0) << r.session.screen_text();
   EXPECT_EQ(r.folder.file("TEMP.BAT"), "set ORUN=F1 \r\n");
 }
@@ -79,7 +82,9 @@ TEST(Input, EscapeThenEnterAtATerminalEndsTheErasedLine) {
   Episode r("commrepair", {});
   ASSERT_TRUE(r.session.wait_for_text(repair_menu));
   // Read together with Escape as one special key, the line would be 47.
-  r.session.type("47\x1b\r" "58\r");
+  r.session.type(
+      "47\x1b\r"
+      "58\r");
   EXPECT_EQ(r.session.wait_for_exit(), 0);
   EXPECT_EQ(r.folder.file("TEMP.BAT"), "\r\n");
 }
@@ -131,7 +136,9 @@ TEST(Input, KeysTypedDuringTheLastWaitsStayForTheShell) {
 // 2 that follows is the board's choice.
 TEST(Input, PipedBytesAreKeysAndALateLfEndsNoLine) {
   Episode r("commrepair", piped());
-  r.session.feed_input("9\x1b" "1\r");
+  r.session.feed_input(
+      "9\x1b"
+      "1\r");
   std::this_thread::sleep_for(200ms);
   r.session.feed_input("\n2\n");
   ASSERT_TRUE(r.session.wait_for_text("2) REMOVE THE MEDIUM TACHYON CHIP.")) << r.session.screen_text();

@@ -51,7 +51,7 @@ TEST(RunbatEndToEnd, AnsiColoursAtTheCursorThenTheWholeScreenAfterCls) {
   EXPECT_EQ(s.cell(12, 30).foreground, 14);
   EXPECT_EQ(s.cell(12, 30).background, 1);
   EXPECT_EQ(s.row_text(1).substr(0, 3), "top");
-  EXPECT_EQ(s.cell(25, 80).background, 1);  // the erase filled the whole 80x25 in blue
+  EXPECT_EQ(s.cell(25, 80).background, 1);                      // the erase filled the whole 80x25 in blue
   EXPECT_EQ(s.output().find("\x1b[1;31m"), std::string::npos);  // nothing passed through raw
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(), 0);
@@ -107,7 +107,8 @@ TEST(RunbatEndToEnd, OnTheWholeScreenTheBatchGoesOnOverTheEpisodesScreenAndClsCl
   s.type(" ");
   ASSERT_TRUE(s.wait_for_text("clean")) << s.screen_text();
   EXPECT_EQ(s.row_text(1).rfind("clean", 0), 0u) << s.screen_text();
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << row << "\n" << s.screen_text();
+  for (int row = 2; row <= 25; ++row)
+    EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << row << "\n" << s.screen_text();
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(), 0);
 }
@@ -122,9 +123,9 @@ TEST(RunbatEndToEnd, CtrlCAsksToTerminateTheBatchJob) {
   s.type("n");
   ASSERT_TRUE(s.wait_for_text("went on")) << s.screen_text();
   s.type("\x03");
-  ASSERT_TRUE(s.wait_for(
-      [&] { return s.screen_text().find("Terminate batch job (Y/N)?") != s.screen_text().rfind("Terminate batch job (Y/N)?"); }))
-      << s.screen_text();
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.screen_text().find("Terminate batch job (Y/N)?") != s.screen_text().rfind("Terminate batch job (Y/N)?");
+  })) << s.screen_text();
   s.type("y");
   EXPECT_EQ(s.wait_for_exit(), 130);
   EXPECT_EQ(s.screen_text().find("never"), std::string::npos);

@@ -40,8 +40,9 @@ void expect_colours(const PtySession& s, int row, int column, int length, int fg
 TEST(Shootout, FirstScreenInAFullTerminal) {
   Duel d(25, 80);
   PtySession& s = d.session;
-  ASSERT_TRUE(s.wait_for([&] { return s.row_text(18).rfind(" E) End Turn", 0) == 0 && s.cursor() == std::make_pair(19, 3); }))
-      << s.screen_text();
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.row_text(18).rfind(" E) End Turn", 0) == 0 && s.cursor() == std::make_pair(19, 3);
+  })) << s.screen_text();
 
   EXPECT_EQ(text_at(s, 3, 30, 6), "-ORUN-");
   expect_colours(s, 3, 30, 6, light_red, true);

@@ -74,12 +74,17 @@ std::string bring_to(Episode& e, const SignalCase& c) {
 
 TEST(Terminal, FatalSignalsRestoreTheTerminalAndEndByTheSignal) {
   const SignalCase cases[] = {
-      {SIGINT, "\x03", "commrepair", At::menu}, {SIGINT, "\x03", "shootout", At::wait},
-      {SIGQUIT, "\x1c", "commrepair", At::wait}, {SIGQUIT, "\x1c", "shootout", At::menu},
-      {SIGTERM, "", "commrepair", At::menu},     {SIGTERM, "", "shootout", At::wait},
-      {SIGHUP, "", "commrepair", At::wait},      {SIGHUP, "", "shootout", At::menu},
+      {SIGINT, "\x03", "commrepair", At::menu},
+      {SIGINT, "\x03", "shootout", At::wait},
+      {SIGQUIT, "\x1c", "commrepair", At::wait},
+      {SIGQUIT, "\x1c", "shootout", At::menu},
+      {SIGTERM, "", "commrepair", At::menu},
+      {SIGTERM, "", "shootout", At::wait},
+      {SIGHUP, "", "commrepair", At::wait},
+      {SIGHUP, "", "shootout", At::menu},
       // Crashes: the same precomputed reset, written before the program dies.
-      {SIGSEGV, "", "commrepair", At::menu},     {SIGABRT, "", "shootout", At::wait},
+      {SIGSEGV, "", "commrepair", At::menu},
+      {SIGABRT, "", "shootout", At::wait},
   };
   std::vector<std::unique_ptr<Episode>> runs;
   std::vector<std::string> shown;
@@ -194,8 +199,8 @@ TEST(Terminal, CtrlZDuringACommandStopsTheWholeJob) {
   options.job_control = true;
   options.clock_speed = 10;
   options.arguments = {"5"};
-  options.environment = {{"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"},
-                         {"PATH", bin.path().string() + ":/usr/bin:/bin"}};
+  options.environment = {
+      {"DIEH", "0"}, {"DIEM", "5"}, {"EPISODES_SOUND", "none"}, {"PATH", bin.path().string() + ":/usr/bin:/bin"}};
   Episode e("countdown", options);
   PtySession& s = e.session;
   ASSERT_TRUE(s.wait_for_text("COMMAND RUNNING")) << s.screen_text();
@@ -215,9 +220,9 @@ TEST(Terminal, CtrlZDuringACommandStopsTheWholeJob) {
 TEST(Terminal, ResizeDuringAWaitRepaintsFromTheModel) {
   const struct {
     std::string program;
-    std::string keys;      // typed at the first line read, to reach a wait
-    std::string in_wait;   // on the screen during the wait
-    std::string after;     // on the screen once the wait is over
+    std::string keys;     // typed at the first line read, to reach a wait
+    std::string in_wait;  // on the screen during the wait
+    std::string after;    // on the screen once the wait is over
     std::string needs;
   } cases[] = {
       {"commrepair", "", "There sure are lots of parts here...", std::string(menu_line), "80x25"},
@@ -237,14 +242,18 @@ TEST(Terminal, ResizeDuringAWaitRepaintsFromTheModel) {
     ASSERT_TRUE(s.wait_for_text(c.in_wait)) << c.program;
     s.resize(24, 79);
     ASSERT_TRUE(s.wait_for_text("This episode needs a terminal of at least " + c.needs + "; this one is 79x24."))
-        << c.program << "\n" << s.screen_text();
+        << c.program << "\n"
+        << s.screen_text();
     from = s.output().size();
     s.resize(25, 80);
     ASSERT_TRUE(s.wait_for([&] {
       const std::string screen = s.screen_text();
-      return s.output().find("\x1b[2J", from) != std::string::npos && screen.find("This episode needs") == std::string::npos &&
+      return s.output().find("\x1b[2J", from) != std::string::npos &&
+             screen.find("This episode needs") == std::string::npos &&
              (screen.find(c.in_wait) != std::string::npos || screen.find(c.after) != std::string::npos);
-    })) << c.program << "\n" << s.screen_text();
+    })) << c.program
+        << "\n"
+        << s.screen_text();
     ASSERT_TRUE(s.wait_for_text(c.after)) << c.program;
     s.type("47\r");
     EXPECT_EQ(s.wait_for_exit(), 0) << c.program;
@@ -311,9 +320,7 @@ TEST(Terminal, InputThatIsNotATerminalIsReadAsBytesUntilItEnds) {
   PtySession s(episode_binary("commrepair"), options);
   EXPECT_EQ(s.wait_for_exit(20s), 1);
   EXPECT_FALSE(folder.file("TEMP.BAT"));
-  {
-    std::ofstream(input, std::ios::binary) << "58\r\n";
-  }
+  { std::ofstream(input, std::ios::binary) << "58\r\n"; }
   PtySession t(episode_binary("commrepair"), options);
   EXPECT_EQ(t.wait_for_exit(20s), 0);
   EXPECT_TRUE(folder.file("TEMP.BAT"));

@@ -41,8 +41,8 @@ TEST(TerminalType, FullScreenProgramsSayPlainlyTheyNeedACursorAndEnd) {
 
 TEST(TerminalType, CountdownWritesPlainTextOnADumbTerminal) {
   ScratchFolder folder;
-  SessionOptions options{10, 80, {"20"}, folder.path(),
-                         {{"TERM", "dumb"}, {"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}}, {}};
+  SessionOptions options{10, 80, {"20"}, folder.path(), {{"TERM", "dumb"}, {"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}},
+                         {}};
   options.clock_speed = 10;
   PtySession s(episode_binary("countdown"), options);
   ASSERT_EQ(s.wait_for_exit(), 0);

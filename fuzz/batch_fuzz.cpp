@@ -2,9 +2,9 @@
 // an episode: the runner neither crashes nor loops for ever, and no value
 // starts the episode unless the script itself names it (or runs FOR's items,
 // which a value may fill, as commands).
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>

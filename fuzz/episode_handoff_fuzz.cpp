@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 #include "commrepair/commrepair.h"
 #include "console/console.h"
 #include "console/testing/test_platform.h"
@@ -29,9 +28,11 @@ struct Episode {
 };
 
 const Episode& episode_for(std::uint8_t choice) {
-  static const Episode shootout{shootout::run_shootout, con::DisplayMode::full_screen(24),
+  static const Episode shootout{shootout::run_shootout,
+                                con::DisplayMode::full_screen(24),
                                 {"echo set ORUN=WINS > TEMP.BAT", "echo set ORUN=F1 > TEMP.BAT"}};
-  static const Episode commrepair{commrepair::run_commrepair, con::DisplayMode::full_screen(25),
+  static const Episode commrepair{commrepair::run_commrepair,
+                                  con::DisplayMode::full_screen(25),
                                   {"echo set COMMUNICATOR=A > TEMP.BAT", "echo. > TEMP.BAT"}};
   return choice % 2 == 0 ? shootout : commrepair;
 }

@@ -15,7 +15,10 @@ namespace e2e {
 inline constexpr std::string_view menu_line = "4) POWER UP COMMUNICATOR.";
 
 // The bytes an ending signal's handler writes last on a full screen.
-inline constexpr std::string_view emergency_reset = "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h";
+inline constexpr std::string_view emergency_reset =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?7h\x1b[?25h";
 
 inline bool raw(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
 
@@ -33,7 +36,8 @@ inline bool given_back_last(const std::string& out) {
   const size_t at = out.rfind(release);
   if (at == std::string::npos) return false;
   const std::string tail = out.substr(at + release.size());
-  return tail.empty() || (tail.rfind("\x1b[", 0) == 0 && tail.find('\x1b', 1) == std::string::npos && tail.back() == 'H');
+  return tail.empty() ||
+         (tail.rfind("\x1b[", 0) == 0 && tail.find('\x1b', 1) == std::string::npos && tail.back() == 'H');
 }
 
 // Any episode, with the options a test sets on top of a fresh folder.

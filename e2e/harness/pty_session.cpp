@@ -8,8 +8,8 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <utmp.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -48,7 +48,6 @@ std::vector<std::string> faster_clock_environment(int speed) {
 }
 
 namespace {
-
 
 std::vector<std::string> environment_for(const SessionOptions& options) {
   std::map<std::string, std::string> env = {
@@ -102,10 +101,10 @@ int pc_colour(const VTermColor& colour, VTermScreen* screen, bool background) {
     }
     return (i & 0b1010) | ((i & 1) << 2) | ((i >> 2) & 1);
   }
-  static const int vga[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                                 {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                                 {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                                 {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+  static const int vga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
   VTermColor rgb = colour;
   vterm_screen_convert_color_to_rgb(screen, &rgb);
   for (int i = 0; i < 16; ++i)
@@ -211,7 +210,8 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
     if (options.sigpipe_ignored) signal(SIGPIPE, SIG_IGN);
     for (int fd : options.closed_descriptors) close(fd);
     if (options.open_files_limit) {
-      const rlimit files{static_cast<rlim_t>(*options.open_files_limit), static_cast<rlim_t>(*options.open_files_limit)};
+      const rlimit files{static_cast<rlim_t>(*options.open_files_limit),
+                         static_cast<rlim_t>(*options.open_files_limit)};
       setrlimit(RLIMIT_NOFILE, &files);
     }
     if (options.job_control) start_job(argv, envp, report[1], control[0]);
@@ -372,7 +372,8 @@ std::string PtySession::read_piped_output() {
   std::string out;
   char buffer[8192];
   ssize_t n;
-  while (output_fd_ >= 0 && (n = read(output_fd_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  while (output_fd_ >= 0 && (n = read(output_fd_, buffer, sizeof buffer)) > 0)
+    out.append(buffer, static_cast<size_t>(n));
   return out;
 }
 

@@ -125,9 +125,9 @@ class PtySession {
 
   // Rows and columns from 1.
   ScreenCell cell(int row, int column) const;
-  std::string row_text(int row) const;  // blanks for unwritten cells, trailing blanks kept
-  std::string screen_text() const;      // all rows, joined by newlines
-  std::pair<int, int> cursor() const;   // (row, column)
+  std::string row_text(int row) const;                   // blanks for unwritten cells, trailing blanks kept
+  std::string screen_text() const;                       // all rows, joined by newlines
+  std::pair<int, int> cursor() const;                    // (row, column)
   const std::string& output() const { return output_; }  // every byte received
   pid_t pid() const { return pid_; }
   // The program's CPU time (user + system): so far while it runs, all of it
@@ -141,12 +141,12 @@ class PtySession {
   void read_job_reports();
 
   int master_ = -1;
-  pid_t pid_ = -1;        // the program
-  pid_t waited_ = -1;     // the process waited for: the program or its job-control parent
-  int report_fd_ = -1;    // job-control parent -> test: 'S' when the job stopped
-  int control_fd_ = -1;   // test -> job-control parent: 'f' / 'b' to continue it
-  int input_fd_ = -1;     // the write end of standard input's pipe
-  int output_fd_ = -1;    // the read end of standard output's pipe
+  pid_t pid_ = -1;       // the program
+  pid_t waited_ = -1;    // the process waited for: the program or its job-control parent
+  int report_fd_ = -1;   // job-control parent -> test: 'S' when the job stopped
+  int control_fd_ = -1;  // test -> job-control parent: 'f' / 'b' to continue it
+  int input_fd_ = -1;    // the write end of standard input's pipe
+  int output_fd_ = -1;   // the read end of standard output's pipe
   termios initial_modes_{};
   std::optional<std::chrono::microseconds> final_cpu_;
   std::optional<int> status_;

@@ -11,8 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
-static int held_call;    // 0: none
-static int hold_after;   // else before
+static int held_call;   // 0: none
+static int hold_after;  // else before
 static int calls;
 
 __attribute__((constructor)) static void read_setting(void) {

@@ -49,10 +49,10 @@ void update_readings(RepairState& state) {
       con::add(con::add(state.medium_tachyon_chip, state.small_tachyon_chip), state.large_tachyon_chip);
   state.photon_polarisation = con::mul(
       con::mul(con::mul(state.pentangular_photon_chip, state.square_photon_chip), state.hexagonal_photon_chip), 5);
-  state.subspatial_instability = con::sub(
-      state.subspace_offset,
-      con::add(con::add(con::mul(3, state.tertiary_subspace_chip), con::mul(9, state.nonary_subspace_chip)),
-               state.primary_subspace_chip));
+  state.subspatial_instability =
+      con::sub(state.subspace_offset,
+               con::add(con::add(con::mul(3, state.tertiary_subspace_chip), con::mul(9, state.nonary_subspace_chip)),
+                        state.primary_subspace_chip));
 }
 
 // ---- Screen ----------------------------------------------------------------------
@@ -98,19 +98,28 @@ struct Board {
   const char* name;
   int hyphens_before;  // the title's place in the top of the box
   int hyphens_after;
-  int label_column;    // the chip labels stand in rows 9, 11 and 13
+  int label_column;  // the chip labels stand in rows 9, 11 and 13
   std::array<Chip, 3> chips;
 };
 
-constexpr Board tachyon_board{"TACHYON", 13, 13, 27,
+constexpr Board tachyon_board{"TACHYON",
+                              13,
+                              13,
+                              27,
                               {{{"SMALL", &RepairState::small_tachyon_chip, 0, 1},
                                 {"MEDIUM", &RepairState::medium_tachyon_chip, 0, 2},
                                 {"LARGE", &RepairState::large_tachyon_chip, 0, 4}}}};
-constexpr Board photon_board{"PHOTON", 14, 13, 27,
+constexpr Board photon_board{"PHOTON",
+                             14,
+                             13,
+                             27,
                              {{{"SQUARE", &RepairState::square_photon_chip, 1, 4},
                                {"PENTANGULAR", &RepairState::pentangular_photon_chip, 1, 5},
                                {"HEXAGONAL", &RepairState::hexagonal_photon_chip, 1, 6}}}};
-constexpr Board subspace_board{"SUBSPACE", 13, 12, 20,
+constexpr Board subspace_board{"SUBSPACE",
+                               13,
+                               12,
+                               20,
                                {{{"NONARY", &RepairState::nonary_subspace_chip, 0, 1},
                                  {"TERTIARY", &RepairState::tertiary_subspace_chip, 0, 1},
                                  {"PRIMARY", &RepairState::primary_subspace_chip, 0, 1}}}};

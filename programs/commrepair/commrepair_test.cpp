@@ -22,9 +22,7 @@ const std::string explosion_command = "echo. > TEMP.BAT";
 const std::string success_line = "set COMMUNICATOR=A \r\n";
 const std::string empty_line = "\r\n";
 
-int64_t ticks_between(const Frame& from, const Frame& to) {
-  return con::tick_index(to.at) - con::tick_index(from.at);
-}
+int64_t ticks_between(const Frame& from, const Frame& to) { return con::tick_index(to.at) - con::tick_index(from.at); }
 
 bool shows_main_menu(const con::ScreenModel& s) { return row_of(s, 20) == "4) POWER UP COMMUNICATOR."; }
 
@@ -53,9 +51,8 @@ TEST(StartRepair, GreetsWaitsTwoSecondsAndShowsTheUntouchedReadings) {
     EXPECT_EQ(r.run(), 1);  // the keys ran out at the first prompt
     SCOPED_TRACE(offset);
 
-    const Frame* greeting = r.first_frame([](const con::ScreenModel& s) {
-      return row_of(s, 1) == "There sure are lots of parts here...";
-    });
+    const Frame* greeting =
+        r.first_frame([](const con::ScreenModel& s) { return row_of(s, 1) == "There sure are lots of parts here..."; });
     ASSERT_NE(greeting, nullptr);
     EXPECT_EQ(foreground_at(greeting->screen, 1, 1), 2);
     EXPECT_EQ(greeting->cursor, (con::Cursor{2, 1}));
@@ -96,8 +93,8 @@ struct SubspaceSolution {
 
 TEST(Repair, TheOneRightSetOfChipsFixesTheCommunicatorForEveryOffset) {
   const SubspaceSolution solutions[] = {
-      {2, 0, 1, -1}, {3, 0, 1, 0},  {4, 0, 1, 1},  {5, 1, -1, -1}, {6, 1, -1, 0}, {7, 1, -1, 1},
-      {8, 1, 0, -1}, {9, 1, 0, 0},  {10, 1, 0, 1}, {11, 1, 1, -1}, {12, 1, 1, 0}, {13, 1, 1, 1},
+      {2, 0, 1, -1}, {3, 0, 1, 0}, {4, 0, 1, 1},  {5, 1, -1, -1}, {6, 1, -1, 0}, {7, 1, -1, 1},
+      {8, 1, 0, -1}, {9, 1, 0, 0}, {10, 1, 0, 1}, {11, 1, 1, -1}, {12, 1, 1, 0}, {13, 1, 1, 1},
   };
   for (const SubspaceSolution& s : solutions) {
     SCOPED_TRACE(s.offset);
@@ -173,16 +170,14 @@ TEST(Repair, TheUntouchedBoardsExplodeAfterSevenSecondsOfTests) {
   EXPECT_EQ(r.platform.commands().commands, std::vector<std::string>{explosion_command});
 
   // The dots fill row 25 first, then the test clears the screen.
-  const Frame* dots = r.first_frame([](const con::ScreenModel& s) {
-    return row_of(s, 25) == std::string(80, '.') && row_of(s, 21) == "? 4";
-  });
+  const Frame* dots = r.first_frame(
+      [](const con::ScreenModel& s) { return row_of(s, 25) == std::string(80, '.') && row_of(s, 21) == "? 4"; });
   ASSERT_NE(dots, nullptr);
   // One second after the first line, two for each board; then one more
   // second inside the explosion.
   const Frame* powered = r.first_frame([](const con::ScreenModel& s) { return row_of(s, 1) == "You power it up..."; });
-  const Frame* verdict = r.first_frame([](const con::ScreenModel& s) {
-    return row_of(s, 3).rfind("The Tachyon Transistor...Is", 0) == 0;
-  });
+  const Frame* verdict = r.first_frame(
+      [](const con::ScreenModel& s) { return row_of(s, 3).rfind("The Tachyon Transistor...Is", 0) == 0; });
   const Frame* ending = r.first_frame([](const con::ScreenModel& s) { return !row_of(s, 9).empty(); });
   ASSERT_NE(powered, nullptr);
   ASSERT_NE(verdict, nullptr);
@@ -203,16 +198,24 @@ TEST(Repair, OneWrongBoardIsEnoughForTheExplosion) {
   const WrongBoardCase cases[] = {
       {"all three tachyon chips",
        {"1", "1", "2", "3", "0", "2", "1", "2", "0", "3", "1", "3", "4", "5", "6", "0", "4"},
-       "Is sparking viciously!", "Is working sweetly!", "Is working beautifully!"},
+       "Is sparking viciously!",
+       "Is working sweetly!",
+       "Is working beautifully!"},
       {"all three photon chips",
        {"1", "1", "3", "0", "2", "1", "2", "3", "0", "3", "1", "3", "4", "5", "6", "0", "4"},
-       "Is working smoothly!", "Is smoking nastily!", "Is working beautifully!"},
+       "Is working smoothly!",
+       "Is smoking nastily!",
+       "Is working beautifully!"},
       {"square and hexagonal photon chips",
        {"1", "1", "3", "0", "2", "1", "3", "0", "3", "1", "3", "4", "5", "6", "0", "4"},
-       "Is working smoothly!", "Is smoking nastily!", "Is working beautifully!"},
+       "Is working smoothly!",
+       "Is smoking nastily!",
+       "Is working beautifully!"},
       {"subspace chips not inverted",
        {"1", "1", "3", "0", "2", "1", "2", "0", "3", "1", "3", "5", "0", "4"},
-       "Is working smoothly!", "Is working sweetly!", "Is humming noisily!"},
+       "Is working smoothly!",
+       "Is working sweetly!",
+       "Is humming noisily!"},
   };
   for (const WrongBoardCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,9 +246,8 @@ TEST(ProgressDots, FillRowTwentyFiveInSixPiecesFiveTicksApartWithoutScrolling) {
   const Frame* previous = nullptr;
   for (size_t dots : {14u, 27u, 40u, 54u, 67u, 80u}) {
     SCOPED_TRACE(dots);
-    const Frame* piece = r.first_frame([dots](const con::ScreenModel& s) {
-      return row_of(s, 25) == std::string(dots, '.');
-    });
+    const Frame* piece =
+        r.first_frame([dots](const con::ScreenModel& s) { return row_of(s, 25) == std::string(dots, '.'); });
     ASSERT_NE(piece, nullptr);
     if (previous != nullptr) {
       EXPECT_EQ(ticks_between(*previous, *piece), 5);
@@ -287,18 +289,11 @@ TEST(MenuChoice, AcceptsTheNumberFormsOfTheConsole) {
   const std::string tachyon = std::string(14, ' ') + "/------------- TACHYON BOARD -------------\\";
   const std::string photon = std::string(14, ' ') + "/-------------- PHOTON BOARD -------------\\";
   const FormCase cases[] = {
-      {{"3.0"}, subspace},
-      {{"+3"}, subspace},
-      {{"  3"}, subspace},
-      {{"3 abc"}, subspace},
-      {{"3e0"}, subspace},
-      {{"&H2"}, photon},
-      {{"3.5"}, ""},
-      {{"1.000000003"}, tachyon},
-      {{"2", ""}, ""},       // an empty line under a board is 0
-      {{"1", "abc"}, ""},    // so is a line without a number
-      {{"3", "-0"}, ""},
-      {{"2", "1", "2"}, photon},  // a board's 1 and 2 never switch boards
+      {{"3.0"}, subspace},   {{"+3"}, subspace},         {{"  3"}, subspace},
+      {{"3 abc"}, subspace}, {{"3e0"}, subspace},        {{"&H2"}, photon},
+      {{"3.5"}, ""},         {{"1.000000003"}, tachyon}, {{"2", ""}, ""},  // an empty line under a board is 0
+      {{"1", "abc"}, ""},                                                  // so is a line without a number
+      {{"3", "-0"}, ""},     {{"2", "1", "2"}, photon},                    // a board's 1 and 2 never switch boards
   };
   for (const FormCase& c : cases) {
     SCOPED_TRACE(c.lines.back());
@@ -330,35 +325,48 @@ TEST(HiddenChoices, EndAtOnceBelowTheInputLineWithoutDots) {
   const std::string explode = "The new circuit boards explode!";
   const std::string moggin = "You're glad Moggin isn't here.";
   const HiddenCase cases[] = {
-      {"fixed under the main menu", {"47"}, {{20, "4) POWER UP COMMUNICATOR."}, {21, "? 47"}, {22, fixed}, {23, ""}}, 23,
-       success_command, success_line},
+      {"fixed under the main menu",
+       {"47"},
+       {{20, "4) POWER UP COMMUNICATOR."}, {21, "? 47"}, {22, fixed}, {23, ""}},
+       23,
+       success_command,
+       success_line},
       {"fixed under the tachyon menu",
        {"1", "47"},
        {{20, "3) ADD A LARGE TACHYON CHIP."}, {21, "? 47"}, {22, fixed}},
        23,
-       success_command, success_line},
+       success_command,
+       success_line},
       // The prompt stands on row 24: each line end scrolls the window.
       {"fixed under the subspace menu",
        {"3", "47"},
        {{15, "0) RETURN TO MAIN MENU."}, {21, "6)"}, {22, "? 47"}, {23, fixed}, {24, ""}},
        24,
-       success_command, success_line},
+       success_command,
+       success_line},
       {"explosion under the main menu",
        {"58"},
        {{19, "4) POWER UP COMMUNICATOR."}, {20, "? 58"}, {21, explode}, {22, ""}, {23, moggin}, {24, ""}},
        24,
-       explosion_command, empty_line},
+       explosion_command,
+       empty_line},
       {"explosion under the photon menu",
        {"2", "1", "58"},
-       {{16, "0) RETURN TO MAIN MENU."}, {17, "1) REMOVE THE SQUARE PHOTON CHIP."}, {20, "? 58"}, {21, explode},
-        {22, ""}, {23, moggin}},
+       {{16, "0) RETURN TO MAIN MENU."},
+        {17, "1) REMOVE THE SQUARE PHOTON CHIP."},
+        {20, "? 58"},
+        {21, explode},
+        {22, ""},
+        {23, moggin}},
        24,
-       explosion_command, empty_line},
+       explosion_command,
+       empty_line},
       {"explosion under the subspace menu",
        {"3", "58"},
        {{13, "0) RETURN TO MAIN MENU."}, {19, "6)"}, {20, "? 58"}, {21, explode}, {22, ""}, {23, moggin}, {24, ""}},
        24,
-       explosion_command, empty_line},
+       explosion_command,
+       empty_line},
   };
   for (const HiddenCase& c : cases) {
     SCOPED_TRACE(c.name);

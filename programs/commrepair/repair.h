@@ -10,16 +10,16 @@ using con::int16;
 
 // Each chip holds what it adds to its board's reading, not a flag.
 struct RepairState {
-  int16 small_tachyon_chip = 0;   // 0 out, 1 fitted
-  int16 medium_tachyon_chip = 0;  // 0 out, 2 fitted
-  int16 large_tachyon_chip = 0;   // 0 out, 4 fitted
-  int16 square_photon_chip = 1;        // 1 out, 4 fitted
-  int16 pentangular_photon_chip = 1;   // 1 out, 5 fitted
-  int16 hexagonal_photon_chip = 1;     // 1 out, 6 fitted
-  int16 nonary_subspace_chip = 0;    // 0 out, 1 fitted, -1 fitted inverted
-  int16 tertiary_subspace_chip = 0;  // same coding
-  int16 primary_subspace_chip = 0;   // same coding
-  int16 subspace_offset = 0;         // 2..13, drawn at start
+  int16 small_tachyon_chip = 0;       // 0 out, 1 fitted
+  int16 medium_tachyon_chip = 0;      // 0 out, 2 fitted
+  int16 large_tachyon_chip = 0;       // 0 out, 4 fitted
+  int16 square_photon_chip = 1;       // 1 out, 4 fitted
+  int16 pentangular_photon_chip = 1;  // 1 out, 5 fitted
+  int16 hexagonal_photon_chip = 1;    // 1 out, 6 fitted
+  int16 nonary_subspace_chip = 0;     // 0 out, 1 fitted, -1 fitted inverted
+  int16 tertiary_subspace_chip = 0;   // same coding
+  int16 primary_subspace_chip = 0;    // same coding
+  int16 subspace_offset = 0;          // 2..13, drawn at start
   int16 tachyon_transition = 0;
   int16 photon_polarisation = 0;
   int16 subspatial_instability = 0;

@@ -18,8 +18,8 @@ std::string describe(const RepairState& s) {
          std::to_string(s.tertiary_subspace_chip) + "," + std::to_string(s.primary_subspace_chip);
 }
 
-RepairState chips(int16 menu, int16 small, int16 medium, int16 large, int16 square, int16 pentangular,
-                  int16 hexagonal, int16 nonary, int16 tertiary, int16 primary) {
+RepairState chips(int16 menu, int16 small, int16 medium, int16 large, int16 square, int16 pentangular, int16 hexagonal,
+                  int16 nonary, int16 tertiary, int16 primary) {
   RepairState s;
   s.current_menu = menu;
   s.small_tachyon_chip = small;
@@ -44,15 +44,15 @@ struct ReadingCase {
 
 TEST(UpdateReadings, FollowFromTheChipsAndTheOffset) {
   const ReadingCase cases[] = {
-      {chips(0, 0, 0, 0, 1, 1, 1, 0, 0, 0), 7, 0, 5, 7},      // untouched
-      {chips(0, 1, 0, 4, 4, 5, 1, 0, 0, 0), 2, 5, 100, 2},    // tachyon and photon right
-      {chips(0, 1, 2, 4, 4, 5, 6, 0, 0, 0), 2, 7, 600, 2},    // everything fitted
+      {chips(0, 0, 0, 0, 1, 1, 1, 0, 0, 0), 7, 0, 5, 7},    // untouched
+      {chips(0, 1, 0, 4, 4, 5, 1, 0, 0, 0), 2, 5, 100, 2},  // tachyon and photon right
+      {chips(0, 1, 2, 4, 4, 5, 6, 0, 0, 0), 2, 7, 600, 2},  // everything fitted
       {chips(0, 0, 2, 0, 4, 1, 6, 0, 0, 0), 2, 2, 120, 2},
-      {chips(0, 0, 0, 0, 1, 5, 6, 0, 1, -1), 2, 0, 150, 0},   // offset 2: tertiary, primary inverted
-      {chips(0, 0, 0, 0, 1, 1, 1, 1, 1, 1), 13, 0, 5, 0},     // offset 13: all three fitted
-      {chips(0, 0, 0, 0, 1, 1, 1, 1, 0, -1), 8, 0, 5, 0},     // offset 8: nonary, primary inverted
-      {chips(0, 0, 0, 0, 1, 1, 1, 1, 1, 1), 2, 0, 5, -11},    // the lowest instability
-      {chips(0, 0, 0, 0, 1, 1, 1, -1, -1, -1), 13, 0, 5, 26}, // the highest
+      {chips(0, 0, 0, 0, 1, 5, 6, 0, 1, -1), 2, 0, 150, 0},    // offset 2: tertiary, primary inverted
+      {chips(0, 0, 0, 0, 1, 1, 1, 1, 1, 1), 13, 0, 5, 0},      // offset 13: all three fitted
+      {chips(0, 0, 0, 0, 1, 1, 1, 1, 0, -1), 8, 0, 5, 0},      // offset 8: nonary, primary inverted
+      {chips(0, 0, 0, 0, 1, 1, 1, 1, 1, 1), 2, 0, 5, -11},     // the lowest instability
+      {chips(0, 0, 0, 0, 1, 1, 1, -1, -1, -1), 13, 0, 5, 26},  // the highest
       {chips(0, 0, 0, 0, 1, 1, 1, 1, -1, 0), 3, 0, 5, -3},
   };
   for (const ReadingCase& c : cases) {
@@ -185,8 +185,8 @@ TEST(ApplyMenuChoice, TakingAnOptionTwiceRestoresTheReading) {
 
 TEST(CheckHiddenChoices, OnlyExactlyFortySevenAndFiftyEight) {
   const std::pair<float, Step> cases[] = {
-      {47, Step::fixed_ending},        {58, Step::explosion_ending},   {47.5f, Step::show_progress_dots},
-      {-47, Step::show_progress_dots}, {4, Step::show_progress_dots},  {0, Step::show_progress_dots},
+      {47, Step::fixed_ending},           {58, Step::explosion_ending},  {47.5f, Step::show_progress_dots},
+      {-47, Step::show_progress_dots},    {4, Step::show_progress_dots}, {0, Step::show_progress_dots},
       {57.99f, Step::show_progress_dots},
   };
   for (const auto& [choice, next] : cases) {

@@ -143,8 +143,8 @@ TEST_F(RepairScreen, BoardBoxHasItsTitleAndSidesInColumnsFifteenAndFiftySeven) {
 struct BoardCase {
   const char* name;
   RepairState state;
-  std::vector<std::string> menu;         // rows 17 on
-  std::vector<std::string> labels;       // rows 9, 11 and 13; "" for an empty socket
+  std::vector<std::string> menu;    // rows 17 on
+  std::vector<std::string> labels;  // rows 9, 11 and 13; "" for an empty socket
   int label_column;
 };
 

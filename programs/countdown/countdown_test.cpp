@@ -44,12 +44,12 @@ con::Environment environment_of(const Value& dieh, const Value& diem, const Valu
 }
 
 struct Outcome {
-  std::string announcement;            // the bottom row of the window, trailing blanks dropped
+  std::string announcement;             // the bottom row of the window, trailing blanks dropped
   std::optional<std::string> temp_bat;  // the whole file afterwards
   std::vector<std::string> commands;
   size_t tones = 0;
   std::optional<std::string> quit;  // what the adventure's quit command noted
-  std::string screen;  // every row, for error reports
+  std::string screen;               // every row, for error reports
 };
 
 // Runs the episode once in a fresh scratch folder that holds an old TEMP.BAT.
@@ -68,7 +68,8 @@ Outcome run_once(const Value& dieh, const Value& diem, const Value& snd, const s
   run.commands = platform.commands().commands;
   run.tones = platform.tone_log().played.size();
   run.quit = platform.file_bytes("QUIT.TXT");
-  for (int row = 1; row <= con::screen_rows; ++row) run.screen += con::testing::trimmed_row(console.screen(), row) + "\n";
+  for (int row = 1; row <= con::screen_rows; ++row)
+    run.screen += con::testing::trimmed_row(console.screen(), row) + "\n";
   return run;
 }
 
@@ -96,7 +97,7 @@ TEST(Countdown, TakesTheMinutesOffAndHandsTheTimeBack) {
       {"0", "5", unset, "5", "old", "", true, 0},
       {"0", "5", "1", "7", "old", "", true, 0},
       {unset, unset, unset, "10", batch(" 0", " 0"), "", false, 0},  // not running: argument ignored
-      {"", "", "", "-32768", batch(" 0", " 0"), "", false, 0},        // nor overflowed
+      {"", "", "", "-32768", batch(" 0", " 0"), "", false, 0},       // nor overflowed
       {"0", "-5", unset, "3", batch(" 0", "-5"), "", false, 0},
       {"2", "30", unset, "", batch(" 2", "30"), "", false, 0},
       {"1", "75", unset, "", batch(" 2", "15"), " 1 Ostrel Hours Remain", false, 0},
@@ -116,8 +117,8 @@ TEST(Countdown, TakesTheMinutesOffAndHandsTheTimeBack) {
   };
   for (const Case& c : cases) {
     const Outcome run = run_once(c.dieh, c.diem, c.snd, c.tail);
-    const std::string label = c.dieh.value_or("-") + "/" + c.diem.value_or("-") + "/" + c.snd.value_or("-") +
-                              " arg '" + c.tail + "'\n" + run.screen;
+    const std::string label = c.dieh.value_or("-") + "/" + c.diem.value_or("-") + "/" + c.snd.value_or("-") + " arg '" +
+                              c.tail + "'\n" + run.screen;
     EXPECT_EQ(run.temp_bat, c.temp_bat) << label;
     EXPECT_EQ(run.announcement, c.announcement) << label;
     std::vector<std::string> commands = read_backs;
@@ -135,13 +136,12 @@ TEST(Countdown, OverflowIsErrorSixAndLeavesTheOldFile) {
     std::string tail;
   };
   const Case cases[] = {
-      {"1", "0", "32768"},      // the argument does not fit
-      {"40000", "0", ""},       // nor a value read back
-      {"0", "-32769", ""},
-      {"600", "0", ""},         // 60 x 600
-      {"546", "8", ""},         // 32760 + 8
-      {"1", "0", "-32768"},     // a running clock takes off -32768
-      {"546", "7", "-1"},       // 32767 + 1
+      {"1", "0", "32768"},                     // the argument does not fit
+      {"40000", "0", ""},                      // nor a value read back
+      {"0", "-32769", ""},  {"600", "0", ""},  // 60 x 600
+      {"546", "8", ""},                        // 32760 + 8
+      {"1", "0", "-32768"},                    // a running clock takes off -32768
+      {"546", "7", "-1"},                      // 32767 + 1
   };
   for (const Case& c : cases) {
     const Outcome run = run_once(c.dieh, c.diem, std::nullopt, c.tail);
@@ -153,8 +153,8 @@ TEST(Countdown, OverflowIsErrorSixAndLeavesTheOldFile) {
 TEST(Countdown, HostileValuesAreOnlyText) {
   // Each tries to run a command, or to move the redirection to another file.
   const std::string hostile[] = {
-      "1; touch PWNED", "1 > PWNED &", "$(touch PWNED)", "`touch PWNED`", "1 | tee PWNED", "1\ntouch PWNED",
-      "%SND%", "1 > ../PWNED", "1&&touch PWNED",
+      "1; touch PWNED", "1 > PWNED &", "$(touch PWNED)", "`touch PWNED`",  "1 | tee PWNED",
+      "1\ntouch PWNED", "%SND%",       "1 > ../PWNED",   "1&&touch PWNED",
   };
   for (const std::string& value : hostile) {
     for (const char* where : {"DIEM", "SND"}) {
@@ -193,10 +193,9 @@ struct Timeline {
 
 Timeline announce_with_switch(const char* snd) {
   TestPlatform platform;
-  con::testing::EchoingInterpreter shell(platform.files(),
-                                         [environment = environment_of("5", "5", snd)](std::string_view name) {
-                                           return environment.find(name);
-                                         });
+  con::testing::EchoingInterpreter shell(
+      platform.files(),
+      [environment = environment_of("5", "5", snd)](std::string_view name) { return environment.find(name); });
   platform.commands().delegate = &shell;
   platform.tail = "10";
   con::Console console(platform, con::DisplayMode::inline_lines());

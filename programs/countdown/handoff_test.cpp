@@ -23,8 +23,11 @@ const std::filesystem::path batch_reader =
 // what it said followed by the variables it left, one "NAME=[value]" a line.
 std::string carry_out(const std::filesystem::path& folder) {
   const std::string script =
-      "cd '" + folder.string() + "' && PATH=/usr/bin:/bin && say() { printf '%s\\n' \"$@\"; } && "
-      "source '" + batch_reader.string() + "' && DIEH=old && DIEM=old && run_temp_bat && "
+      "cd '" + folder.string() +
+      "' && PATH=/usr/bin:/bin && say() { printf '%s\\n' \"$@\"; } && "
+      "source '" +
+      batch_reader.string() +
+      "' && DIEH=old && DIEM=old && run_temp_bat && "
       "for v in DIEH DIEM ORUN COMMUNICATOR PATH; do printf '%s=[%s]\\n' \"$v\" \"${!v-unset}\"; done";
   const std::string command = "bash -c \"$SCRIPT\"";
   ::setenv("SCRIPT", script.c_str(), 1);

@@ -295,9 +295,9 @@ class Maker {
   }
 
   std::string text_atoms(size_t most) {
-    static const char* const atoms[] = {"a",   "F1",    "f1",  "on",    "OFF", "%1",   "%2",  "%0",  "%A%",  "%a%",
-                                        "%B%", "%NO%",  "%%",  "%",     "50%", "x%A%y", "%9", "%1%2", "=",   ",",
-                                        "\"q\"", ".",   ":",   "==",    "%%1", "%A",   "%E%", "%C%", "%%A%%", "+"};
+    static const char* const atoms[] = {"a",     "F1",   "f1", "on", "OFF", "%1",    "%2",  "%0",   "%A%",   "%a%",
+                                        "%B%",   "%NO%", "%%", "%",  "50%", "x%A%y", "%9",  "%1%2", "=",     ",",
+                                        "\"q\"", ".",    ":",  "==", "%%1", "%A",    "%E%", "%C%",  "%%A%%", "+"};
     static const char* const joins[] = {" ", "", "  ", "\t"};
     std::string out;
     const size_t count = below(most + 1);
@@ -312,7 +312,7 @@ class Maker {
   }
 
   std::string if_operand() {
-    static const char* const operands[] = {"a",   "F1",    "f1",  "%1",     "%2",   "%A%",  "%a%", "%B%",
+    static const char* const operands[] = {"a",    "F1",      "f1",     "%1",  "%2",  "%A%", "%a%", "%B%",
                                            "%NO%", "\"%A%\"", "\"F1\"", "x%1", "%1x", "%%",  "ON",  "one"};
     return pick(operands);
   }
@@ -335,8 +335,8 @@ class Maker {
   }
 
   std::string goto_target() {
-    static const char* const targets[] = {"l1",   "LOOP",  ":loop",  "looplabelX", "LOOPLAB", "end",
-                                          "%1",   "NOWHERE", "L1 extra", "LoopLabel1"};
+    static const char* const targets[] = {"l1",  "LOOP", ":loop",   "looplabelX", "LOOPLAB",
+                                          "end", "%1",   "NOWHERE", "L1 extra",   "LoopLabel1"};
     return pick(targets);
   }
 
@@ -352,8 +352,8 @@ class Maker {
 
   std::string set_line() {
     static const char* const names[] = {"A", "a", "B", "b", "NO"};
-    static const char* const values[] = {"F1", "F1 ", " F1", "x y", "on", "OFF", "", "%%", "1", "%E%",
-                                         "%1", "%A%x", "=", "OUT.TXT", "out.txt"};
+    static const char* const values[] = {"F1", "F1 ", " F1", "x y",  "on", "OFF",     "",       "%%",
+                                         "1",  "%E%", "%1",  "%A%x", "=",  "OUT.TXT", "out.txt"};
     switch (below(10)) {
       case 0: return "set";
       case 1: return "set " + pick(names) + "=";
@@ -471,8 +471,8 @@ void compare(std::uint32_t seed, int count, const std::function<std::vector<std:
     ++differing;
     ADD_FAILURE() << shown(lines, arguments) << "model screen:  [" << expected->screen << "]\nrunner screen: ["
                   << actual.screen << "]\nmodel files:  " << files_shown(expected->files)
-                  << "\nrunner files: " << files_shown(actual.files) << "\nerrorlevel " << expected->errorlevel
-                  << " / " << actual.errorlevel;
+                  << "\nrunner files: " << files_shown(actual.files) << "\nerrorlevel " << expected->errorlevel << " / "
+                  << actual.errorlevel;
   }
   if (differing == 0) {
     EXPECT_GT(compared, count / 2);

@@ -9,9 +9,9 @@ namespace runbat {
 namespace {
 
 constexpr std::array<std::string_view, 30> built_in_names{
-    "ECHO", "SET",  "IF",   "GOTO", "CALL",  "FOR",    "SHIFT", "EXIT",  "REM",  "PAUSE",
-    "CLS",  "TYPE", "CHOICE", "DEL", "ERASE", "COPY",  "REN",   "RENAME", "MD",  "MKDIR",
-    "RD",   "RMDIR", "CD",  "CHDIR", "DIR",  "PROMPT", "PATH",  "MORE",  "BREAK", "VERIFY"};
+    "ECHO", "SET",   "IF",     "GOTO",  "CALL",  "FOR",    "SHIFT", "EXIT",   "REM",   "PAUSE",
+    "CLS",  "TYPE",  "CHOICE", "DEL",   "ERASE", "COPY",   "REN",   "RENAME", "MD",    "MKDIR",
+    "RD",   "RMDIR", "CD",     "CHDIR", "DIR",   "PROMPT", "PATH",  "MORE",   "BREAK", "VERIFY"};
 
 bool joins_a_built_in(char c) { return c == '.' || c == '\\' || c == '[' || c == ']' || c == '+' || c == ':'; }
 
@@ -20,7 +20,8 @@ bool joins_a_built_in(char c) { return c == '.' || c == '\\' || c == '[' || c ==
 std::string take_target(std::string_view text, size_t& i) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const size_t start = i;
-  while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '<' && text[i] != '>' && text[i] != '|') ++i;
+  while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '<' && text[i] != '>' && text[i] != '|')
+    ++i;
   return std::string(text.substr(start, i - start));
 }
 

@@ -65,8 +65,9 @@ class Variables {
     entries_.emplace_back(upper_case(name), std::move(value));
   }
   void remove(std::string_view name) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const auto& e) { return same_blind(e.first, name); }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [&](const auto& e) { return same_blind(e.first, name); }),
+        entries_.end());
   }
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
 
@@ -772,7 +773,8 @@ void Interpreter::if_command(std::string_view tail, const References& references
       }
       // FOLDER\NUL is there whenever the folder is: DOS's test for a folder.
       const size_t last = name.find_last_of("\\:");
-      const std::string_view base = last == std::string::npos ? std::string_view(name) : std::string_view(name).substr(last + 1);
+      const std::string_view base =
+          last == std::string::npos ? std::string_view(name) : std::string_view(name).substr(last + 1);
       if (is_device(base)) {
         holds = last == std::string::npos || names_.folder(name.substr(0, last + 1)).has_value();
       } else {
@@ -912,9 +914,7 @@ void Interpreter::choice_command(const std::string& tail, Output& out, Input& in
     }
   }
   if (!case_sensitive) keys = upper_case(keys);
-  auto position = [&](char c) -> size_t {
-    return keys.find(case_sensitive ? c : upper_char(c));
-  };
+  auto position = [&](char c) -> size_t { return keys.find(case_sensitive ? c : upper_char(c)); };
   if (timeout && position(timeout->first) == std::string::npos) {
     message("CHOICE: timeout default not in specified (or default) choices.");
     errorlevel_ = 255;
@@ -1092,8 +1092,8 @@ void Interpreter::copy_command(const std::vector<std::string>& words, Output& ou
     return;
   }
   const std::string destination = names.size() > 1 ? names[1] : std::string();
-  const auto target = destination.empty() ? std::optional<HostName>(HostName{names_.current, "", true})
-                                          : names_.resolve(destination);
+  const auto target =
+      destination.empty() ? std::optional<HostName>(HostName{names_.current, "", true}) : names_.resolve(destination);
   if (!target) {
     message("Invalid path");
     out.line("        0 file(s) copied");
@@ -1155,8 +1155,7 @@ void Interpreter::rename_command(const std::vector<std::string>& words) {
     return;
   }
   for (const HostName& file : files) {
-    const std::string new_name =
-        has_wildcards(words[1]) ? apply_wildcards(words[1], file.name) : upper_case(words[1]);
+    const std::string new_name = has_wildcards(words[1]) ? apply_wildcards(words[1], file.name) : upper_case(words[1]);
     const HostName to{file.folder, new_name, false};
     if (machine_.folders.find_any_case(file.folder, new_name) || machine_.folders.rename(file.path(), to.path()) != 0) {
       message(duplicate_or_missing);
@@ -1257,8 +1256,8 @@ void Interpreter::dir_command(const std::vector<std::string>& words, Output& out
     }
     const size_t dot = name.rfind('.');
     const bool split = dot != std::string::npos && dot > 0 && dot <= 8 && name.size() - dot - 1 <= 3;
-    std::string column = split ? padded(name.substr(0, dot), 8) + " " + padded(name.substr(dot + 1), 3)
-                               : padded(name, 12);
+    std::string column =
+        split ? padded(name.substr(0, dot), 8) + " " + padded(name.substr(dot + 1), 3) : padded(name, 12);
     const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
     char stamp[32] = "";
     std::tm local{};

@@ -70,14 +70,22 @@ std::vector<BatchCase> batch_cases() {
       {"JUMPS", {}, {}, 0, {}},
       {"ARGS", {"one", "two", "three"}, {}, 0, {}},
       {"LOOPS", {}, {}, 0, {}},
-      {"FILES", {}, {}, 0,
-       {{"JOINED.TXT", "secondfirst"}, {"BOTH.TXT", std::nullopt}, {"SAVES", std::nullopt},
+      {"FILES",
+       {},
+       {},
+       0,
+       {{"JOINED.TXT", "secondfirst"},
+        {"BOTH.TXT", std::nullopt},
+        {"SAVES", std::nullopt},
         {"LOG.TXT", "one\r\ntwo\r\n"}}},
       {"REDIRS", {}, typed("x"), 2, {{"OUT.TXT", "kept \r\n"}, {"NUL", std::nullopt}}},
       {"CHOICES", {}, choice_keys, 255, {}},
       {"HOSTILE", {}, {}, 0, {{"EVIL.TXT", std::nullopt}, {"A.TXT", "first"}}, {{"EVIL", "x > EVIL.TXT | del *.*"}}},
       {"PROGRAMS", {}, {}, 3, {}},
-      {"MESSAGES", {}, {}, 0,
+      {"MESSAGES",
+       {},
+       {},
+       0,
        {{"A.TXT", "first"}, {"B.TXT", "second"}, {"SUB", std::nullopt}, {"SAVES", std::nullopt}}},
       {"CALLS", {"one", "two"}, {}, 0, {}},
   };
@@ -147,7 +155,8 @@ TEST(Programs, TheHandOffIsReadBackThroughCallAndTestedWithIf) {
 TEST(Programs, CtrlCInAProgramAsksToTerminateTheBatchJob) {
   BatchMachine m(fixtures);
   m.platform.program_log().result = con::ProgramEnd::signalled_by(SIGINT);
-  std::ofstream(m.real.path() / "TWO.BAT", std::ios::binary) << "@shootout\r\n@echo next\r\n@shootout\r\n@echo never\r\n";
+  std::ofstream(m.real.path() / "TWO.BAT", std::ios::binary)
+      << "@shootout\r\n@echo next\r\n@shootout\r\n@echo never\r\n";
   m.screen.type("nY");
   const RunEnd end = m.run("TWO");
   EXPECT_EQ(m.screen.text(), "^C\nTerminate batch job (Y/N)?n\nnext\n^C\nTerminate batch job (Y/N)?Y\n");
@@ -206,7 +215,9 @@ TEST(Programs, RecursiveCallsStopAtTheirLimitInsteadOfGrowingForEver) {
 // ---- The pure layers --------------------------------------------------------------------------
 
 TEST(BatchFileReader, TakesCrLfAndLfLinesAndStopsAtCtrlZ) {
-  const BatchFile file = read_batch_file("one\r\ntwo\nthree\x1a" "four\r\n");
+  const BatchFile file = read_batch_file(
+      "one\r\ntwo\nthree\x1a"
+      "four\r\n");
   EXPECT_EQ(file.lines, (std::vector<std::string>{"one", "two", "three"}));
   const BatchFile labelled = read_batch_file("echo\r\n:Start here\r\n::comment\r\n  :end\r\n");
   EXPECT_EQ(find_label(labelled, "START"), 2u);

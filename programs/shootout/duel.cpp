@@ -15,9 +15,7 @@ using namespace con::colour;
 namespace {
 
 // k x random_fraction, rounded down: 0 .. k-1 with equal chances.
-int16 random_below(con::Console& console, int16 k) {
-  return con::to_int16(std::floor(k * console.random_fraction()));
-}
+int16 random_below(con::Console& console, int16 k) { return con::to_int16(std::floor(k * console.random_fraction())); }
 
 // A side's stock of points for one turn: 8 .. 17.
 int16 draw_action_points(con::Console& console) { return add(8, random_below(console, 10)); }
@@ -345,7 +343,8 @@ Step refuse(con::Console& console, std::string_view message) {
 Step player_step_aside(con::Console& console, Duel& duel, int16 direction) {
   const bool leftwards = direction < 0;
   if (duel.player_position == (leftwards ? 1 : 6)) {
-    return refuse(console, leftwards ? "Pelm is at the furthest left possible" : "Pelm is at the furthest right possible");
+    return refuse(console,
+                  leftwards ? "Pelm is at the furthest left possible" : "Pelm is at the furthest right possible");
   }
   if (move_cost > duel.player_action_points) return refuse(console, not_enough_points);
   duel.player_position = add(duel.player_position, direction);

@@ -30,7 +30,8 @@ TEST_F(DuelTest, ArenaLinesLabelsAndColours) {
   // 40-column frame is the arena line's, in dark grey.
   const auto under_text = [](int row, int column) {
     return (row == 3 && column >= 30 && column < 36) || (row == 7 && column >= 24 && column < 30) ||
-           (row == 5 && ((column >= 12 && column < 18) || (column >= 24 && column < 36) || (column >= 42 && column < 48)));
+           (row == 5 &&
+            ((column >= 12 && column < 18) || (column >= 24 && column < 36) || (column >= 42 && column < 48)));
   };
   const auto& screen = console.screen();
   for (int i = 0; i < 7; ++i) {
@@ -49,8 +50,8 @@ TEST_F(DuelTest, ArenaLinesLabelsAndColours) {
   expect_text(5, 24, "QUELMS TABLE", 7);
   expect_text(5, 42, "PILLAR", 7);
   // The labels fill the boxes' insides exactly; the box walls stay.
-  EXPECT_EQ(text_at(5, 10, 40), bar + bar + "PILLAR" + bar + "    " + bar + "QUELMS TABLE" + bar + "    " + bar + "PILLAR" +
-                                    bar + bar);
+  EXPECT_EQ(text_at(5, 10, 40),
+            bar + bar + "PILLAR" + bar + "    " + bar + "QUELMS TABLE" + bar + "    " + bar + "PILLAR" + bar + bar);
   expect_text(3, 30, "-ORUN-", 12);
   EXPECT_TRUE(blinking_at(screen, 3, 30));
   expect_text(7, 24, "-PELM-", 14);
@@ -274,15 +275,13 @@ TEST_F(DuelTest, ActionPointsLineAndMenuWithCostsAtColumn29) {
     std::string label, cost;
   };
   const Line lines[] = {
-      {12, " L) Move Left", " 3 "},          {13, " R) Move Right", " 3 "},
-      {14, " C) Crouch", " 2 "},             {15, " S) Sniper Shot", " 11 "},
-      {16, " Q) Quick Shot", " 7 "},         {17, " D) Panicked Double Shot", " 12 "},
+      {12, " L) Move Left", " 3 "},    {13, " R) Move Right", " 3 "}, {14, " C) Crouch", " 2 "},
+      {15, " S) Sniper Shot", " 11 "}, {16, " Q) Quick Shot", " 7 "}, {17, " D) Panicked Double Shot", " 12 "},
   };
   for (const Line& line : lines) {
     SCOPED_TRACE(line.row);
-    EXPECT_EQ(shown.row_text(line.row),
-              line.label + std::string(28 - line.label.size(), ' ') + line.cost + "action points" +
-                  std::string(80 - 28 - line.cost.size() - 13, ' '));
+    EXPECT_EQ(shown.row_text(line.row), line.label + std::string(28 - line.label.size(), ' ') + line.cost +
+                                            "action points" + std::string(80 - 28 - line.cost.size() - 13, ' '));
     expect_text(shown, line.row, 1, line.label, 2);
     expect_text(shown, line.row, 29, line.cost, 5);
     expect_text(shown, line.row, 29 + static_cast<int>(line.cost.size()), "action points", 2);
@@ -380,8 +379,7 @@ TEST_F(DuelTest, StepsAndCrouchGoOnAtOnce) {
   };
   const Case cases[] = {
       {"l", 3, 0, 17, 2, 0, 14}, {"L", 2, 1, 3, 1, 0, 0},  // a step ends a crouch; exact cost leaves 0
-      {"r", 3, 1, 8, 4, 0, 5},   {"R", 5, 0, 3, 6, 0, 0},
-      {"c", 3, 0, 2, 3, 1, 0},   {"C", 6, 0, 10, 6, 1, 8},
+      {"r", 3, 1, 8, 4, 0, 5},   {"R", 5, 0, 3, 6, 0, 0}, {"c", 3, 0, 2, 3, 1, 0}, {"C", 6, 0, 10, 6, 1, 8},
   };
   const int columns[] = {0, 12, 18, 24, 30, 36, 42};
   for (const Case& c : cases) {
@@ -427,20 +425,20 @@ TEST_F(DuelTest, ShotOutcomesByKindAndRolls) {
     std::string remark;
   };
   const Case cases[] = {
-      {"s", [](const Rolls& r) { return r.sniper >= 65 && r.quick < 65; }, "PELM FIRING A SNIPER SHOT... ", "HIT!", 5, 1,
-       "Orun says: Not Good"},
+      {"s", [](const Rolls& r) { return r.sniper >= 65 && r.quick < 65; }, "PELM FIRING A SNIPER SHOT... ", "HIT!", 5,
+       1, "Orun says: Not Good"},
       {"S", [](const Rolls& r) { return r.sniper == 64; }, "PELM FIRING A SNIPER SHOT... ", "MISS!", 6, 1,
        "Orun says: Ci!"},
       {"q", [](const Rolls& r) { return r.quick == 65 && r.second < 65; }, "PELM FIRING A QUICK SHOT... ", "HIT!", 5, 5,
        "Orun says: Not Good"},
       {"Q", [](const Rolls& r) { return r.quick == 64 && r.sniper == 100; }, "PELM FIRING A QUICK SHOT... ", "MISS!", 6,
        5, "Orun says: Ci!"},
-      {"d", [](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, "PELM FIRING A DOUBLE SHOT... ", "TWO HITS!",
-       4, 0, "Orun says: Not Good"},
-      {"D", [](const Rolls& r) { return r.quick >= 65 && r.second < 65; }, "PELM FIRING A DOUBLE SHOT... ", "ONE HIT!", 5,
-       0, "Orun says: Not Good"},
-      {"d", [](const Rolls& r) { return r.quick < 65 && r.second >= 65; }, "PELM FIRING A DOUBLE SHOT... ", "ONE HIT!", 5,
-       0, "Orun says: Not Good"},
+      {"d", [](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, "PELM FIRING A DOUBLE SHOT... ",
+       "TWO HITS!", 4, 0, "Orun says: Not Good"},
+      {"D", [](const Rolls& r) { return r.quick >= 65 && r.second < 65; }, "PELM FIRING A DOUBLE SHOT... ", "ONE HIT!",
+       5, 0, "Orun says: Not Good"},
+      {"d", [](const Rolls& r) { return r.quick < 65 && r.second >= 65; }, "PELM FIRING A DOUBLE SHOT... ", "ONE HIT!",
+       5, 0, "Orun says: Not Good"},
       {"D", [](const Rolls& r) { return r.quick < 65 && r.second < 65 && r.sniper >= 65; },
        "PELM FIRING A DOUBLE SHOT... ", "TWO MISSES!", 6, 0, "Orun says: Ci!"},
   };
@@ -506,7 +504,8 @@ TEST_F(DuelTest, DoubleShotSecondBulletAgainstTheSamePillar) {
     duel.taunt_stage = 2;
     duel.player_action_points = 12;
     const int second = c.second;
-    con::testing::set_random_state(console, state_for_rolls([second](const Rolls& r) { return r.quick >= 90 && r.second == second; }));
+    con::testing::set_random_state(
+        console, state_for_rolls([second](const Rolls& r) { return r.quick >= 90 && r.second == second; }));
     type_line("d");
     step(Step::player_cycle);
     EXPECT_EQ(duel.hit_threshold, 90);
@@ -563,7 +562,8 @@ TEST_F(DuelTest, DoubleHitFromOneEndsTheDuelAsAWinAfterThePause) {
   duel.opponent_health = 1;
   duel.taunt_stage = 2;
   duel.player_action_points = 12;
-  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }));
+  con::testing::set_random_state(console,
+                                 state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }));
   type_line("D");
   step(Step::player_cycle);
   EXPECT_EQ(duel.opponent_health, -1);

@@ -95,9 +95,9 @@ TEST_F(GameTest, ScriptedGameToTheEnd) {
     ASSERT_TRUE(pause.ticks == 36 || pause.ticks == 55) << pause.ticks;
     const std::string line = pause.screen.row_text(21);
     if (pause.ticks != 55 || line.find(" FIRING A ") == std::string::npos) continue;
-    const int hits = line.find("TWO HITS!") != std::string::npos ? 2
+    const int hits = line.find("TWO HITS!") != std::string::npos                                               ? 2
                      : (line.find("ONE HIT!") != std::string::npos || line.find(" HIT!") != std::string::npos) ? 1
-                                                                                                                : 0;
+                                                                                                               : 0;
     const bool by_pelm = line.rfind("PELM", 0) == 0;
     (by_pelm ? pelm_hits : orun_hits) += hits;
     ++(by_pelm ? pelm_shots : orun_shots);

@@ -58,8 +58,7 @@ TEST_F(OpponentTest, RefusedDecisionsPassInSilence) {
       {2, 6, 1, 17, 1},  // right end
       {3, 4, 1, 17, 1},  // already crouched
       {4, 4, 0, 10, 4},  // sniper shot, one point short: its rolls are still drawn
-      {4, 4, 0, 3, 4},   {5, 4, 0, 6, 4}, {5, 2, 1, 3, 4},
-      {6, 4, 0, 11, 4},  {6, 4, 1, 8, 4},
+      {4, 4, 0, 3, 4},  {5, 4, 0, 6, 4}, {5, 2, 1, 3, 4}, {6, 4, 0, 11, 4}, {6, 4, 1, 8, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "roll " << c.roll << " at " << c.position << " with " << c.points);
@@ -157,8 +156,8 @@ TEST_F(OpponentTest, ShotOutcomesByKindAndRolls) {
   const Case cases[] = {
       {4, [](const Rolls& r) { return r.sniper >= 65 && r.quick < 65; }, "ORUN FIRING A SNIPER SHOT... ", "HIT!", 3, 1,
        "Orun says: Gooooord.."},
-      {4, [](const Rolls& r) { return r.sniper < 65 && r.second >= 65; }, "ORUN FIRING A SNIPER SHOT... ", "MISS!", 4, 1,
-       "Orun says: Que?"},
+      {4, [](const Rolls& r) { return r.sniper < 65 && r.second >= 65; }, "ORUN FIRING A SNIPER SHOT... ", "MISS!", 4,
+       1, "Orun says: Que?"},
       {5, [](const Rolls& r) { return r.quick >= 65 && r.second < 65; }, "ORUN FIRING A QUICK SHOT... ", "HIT!", 3, 5,
        "Orun says: Gooooord.."},
       {5, [](const Rolls& r) { return r.quick < 65 && r.sniper >= 65; }, "ORUN FIRING A QUICK SHOT... ", "MISS!", 4, 5,
@@ -248,7 +247,8 @@ TEST_F(OpponentTest, DoubleHitAtHealthOneEndsTheDuelAtTheNextStep) {
   duel.player_health = 1;
   duel.taunt_stage = 2;
   duel.opponent_action_points = 12;
-  con::testing::set_random_state(console, state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, 6));
+  con::testing::set_random_state(console,
+                                 state_for_rolls([](const Rolls& r) { return r.quick >= 65 && r.second >= 65; }, 6));
   ASSERT_EQ(step(Step::opponent_step), Step::opponent_step);
   EXPECT_EQ(duel.player_health, -1);
   EXPECT_EQ(duel.opponent_action_points, 0);

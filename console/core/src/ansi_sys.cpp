@@ -138,7 +138,8 @@ void AnsiSys::carry_out(char final_byte, TextScreen& screen, DosOutputEffects& e
       return;
     case 'K':
       if (parameter(0, 0) != 0) return;
-      for (int c = cursor.column; c <= screen_columns; ++c) screen.model.at(cursor.row, c) = Cell{' ', screen.attribute};
+      for (int c = cursor.column; c <= screen_columns; ++c)
+        screen.model.at(cursor.row, c) = Cell{' ', screen.attribute};
       return;
     case 'm': set_graphics(screen, effects); return;
     default: return;  // 6n, p and the rest: ignored

@@ -159,8 +159,7 @@ TEST(AnsiSys, TheEpisodesWindowKeepsRow25) {
 TEST(AnsiSys, BellIsCalledAfterTheTextBeforeIt) {
   Screen s;
   std::string seen;
-  s.ansi.write("AB\aC", TextScreen{s.model, s.cursor, s.attribute, screen_rows},
-               [&] { seen = s.row(screen_rows); });
+  s.ansi.write("AB\aC", TextScreen{s.model, s.cursor, s.attribute, screen_rows}, [&] { seen = s.row(screen_rows); });
   EXPECT_EQ(seen, "AB");
   EXPECT_EQ(s.row(screen_rows), "ABC");
 }

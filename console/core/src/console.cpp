@@ -128,8 +128,8 @@ void Console::move_cursor(std::optional<int> row, std::optional<int> column, Pla
   cursor_ = Cursor{row.value_or(cursor_.row), column.value_or(kept_column)};
 }
 
-void Console::set_colour(std::optional<int> foreground, std::optional<int> background,
-                         std::optional<int> border, Place place) {
+void Console::set_colour(std::optional<int> foreground, std::optional<int> background, std::optional<int> border,
+                         Place place) {
   constexpr std::uint8_t background_bits = 0x70;
   constexpr std::uint8_t blink_bit = 0x80;
   if (foreground) {

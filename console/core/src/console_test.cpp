@@ -49,16 +49,16 @@ TEST_P(Wrapping, TextRunsOnAndScrollsOnlyWhenMoreComes) {
   EXPECT_EQ(scrolls(), c.scrolls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Wrapping,
-    ::testing::Values(WrapCase{10, 1, 80, Cursor{11, 1}, 0},   // row 10 full: on to the next row
-                      WrapCase{23, 1, 80, Cursor{24, 1}, 0},   // into the bottom row without a scroll
-                      WrapCase{24, 1, 80, Cursor{24, 0}, 0},   // ends in column 80: wrap pending
-                      WrapCase{25, 1, 80, Cursor{25, 0}, 0},   // likewise on row 25
-                      WrapCase{24, 1, 81, Cursor{24, 2}, 1},   // the 81st scrolls at once
-                      WrapCase{25, 1, 85, Cursor{24, 6}, 1},   // from row 25 on into row 24
-                      WrapCase{22, 1, 330, Cursor{24, 11}, 2}  // long text over several scrolls
-                      ));
+INSTANTIATE_TEST_SUITE_P(Cases, Wrapping,
+                         ::testing::Values(WrapCase{10, 1, 80, Cursor{11, 1}, 0},  // row 10 full: on to the next row
+                                           WrapCase{23, 1, 80, Cursor{24, 1},
+                                                    0},  // into the bottom row without a scroll
+                                           WrapCase{24, 1, 80, Cursor{24, 0}, 0},   // ends in column 80: wrap pending
+                                           WrapCase{25, 1, 80, Cursor{25, 0}, 0},   // likewise on row 25
+                                           WrapCase{24, 1, 81, Cursor{24, 2}, 1},   // the 81st scrolls at once
+                                           WrapCase{25, 1, 85, Cursor{24, 6}, 1},   // from row 25 on into row 24
+                                           WrapCase{22, 1, 330, Cursor{24, 11}, 2}  // long text over several scrolls
+                                           ));
 
 TEST_F(ScreenOps, WrapPendingOnRow24ScrollsOnceForTheNextCharacter) {
   fill_rows_with_letters();
@@ -128,14 +128,12 @@ TEST_P(EndLine, GoesToTheNextRowOrScrolls) {
   EXPECT_EQ(scrolls(), c.scrolls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndLine,
-                         ::testing::Values(EndLineCase{1, 1, false, Cursor{2, 1}, 0},
-                                           EndLineCase{10, 40, false, Cursor{11, 1}, 0},
-                                           EndLineCase{23, 80, false, Cursor{24, 1}, 0},
-                                           EndLineCase{24, 5, false, Cursor{24, 1}, 1},
-                                           EndLineCase{25, 5, false, Cursor{24, 1}, 1},
-                                           EndLineCase{24, 1, true, Cursor{24, 1}, 2},
-                                           EndLineCase{25, 1, true, Cursor{24, 1}, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndLine,
+    ::testing::Values(EndLineCase{1, 1, false, Cursor{2, 1}, 0}, EndLineCase{10, 40, false, Cursor{11, 1}, 0},
+                      EndLineCase{23, 80, false, Cursor{24, 1}, 0}, EndLineCase{24, 5, false, Cursor{24, 1}, 1},
+                      EndLineCase{25, 5, false, Cursor{24, 1}, 1}, EndLineCase{24, 1, true, Cursor{24, 1}, 2},
+                      EndLineCase{25, 1, true, Cursor{24, 1}, 2}));
 
 TEST_F(ScreenOps, EndLineAfterAFullBottomRowLeavesAnEmptyRowAndErasesNothing) {
   console.move_cursor(24, 1);

@@ -176,7 +176,8 @@ DosCommand translate_dos_command(std::string_view command_line, const Environmen
   }
 
   const size_t arrow = echo->rest.find('>');
-  if (echo->rest.find('>', arrow + 1) != std::string_view::npos) return RefusedCommand{std::string(file_creation_error)};
+  if (echo->rest.find('>', arrow + 1) != std::string_view::npos)
+    return RefusedCommand{std::string(file_creation_error)};
   const std::string_view target = trim_blanks(echo->rest.substr(arrow + 1));
   if (!is_plain_file_name(target)) return RefusedCommand{std::string(file_creation_error)};
   return EchoToFile{ascii_upper(target), echo_bytes(*echo, echo->rest.substr(0, arrow), lookup)};

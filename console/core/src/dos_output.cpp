@@ -42,12 +42,8 @@ void write_teletype(TextScreen screen, std::uint8_t byte) {
       if (cursor.wrap_pending()) cursor.column = 1;
       line_feed(screen);
       return;
-    case '\b':
-      cursor.column = std::max(1, std::min(current_column(cursor), screen_columns + 1) - 1);
-      return;
-    case '\t':
-      do {
-        put_glyph(screen, ' ');
+    case '\b': cursor.column = std::max(1, std::min(current_column(cursor), screen_columns + 1) - 1); return;
+    case '\t': do { put_glyph(screen, ' ');
       } while ((cursor.column - 1) % tab_stop_width != 0);
       return;
     default: put_glyph(screen, byte);

@@ -96,8 +96,13 @@ class MusicReader {
     const char c = ascii_upper(text_[pos_++]);
     MusicState& s = result_.state;
     switch (c) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        return note(c);
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': return note(c);
       case 'L': {
         const auto n = number_in(1, 64);
         if (n) s.length = static_cast<int>(*n);
@@ -200,9 +205,7 @@ class MusicReader {
 
 }  // namespace
 
-std::uint32_t note_divisor(int note, int octave) {
-  return base_divisors[static_cast<size_t>(note)] >> octave;
-}
+std::uint32_t note_divisor(int note, int octave) { return base_divisors[static_cast<size_t>(note)] >> octave; }
 
 MusicParse parse_music(std::string_view music, MusicState state) { return MusicReader(music, state).read(); }
 

@@ -12,8 +12,8 @@
 namespace con {
 namespace {
 
-using testing::TestPlatform;
 using testing::fatal_number;
+using testing::TestPlatform;
 using Names = std::set<std::string>;
 
 // ---- Command line -------------------------------------------------------------
@@ -52,14 +52,16 @@ TEST(ReadFileNumber, TakesFieldsByTheirSeparators) {
       {" 5 \r\n", {5}},
       {"word 7\r\n", {0, 7}},
       {"1,2\r\n3", {1, 2, 3}},
-      {"1\t2 \r\n", {12}},           // a tab inside the field is dropped
-      {"1\n2\r\n", {12}},            // and so is a line feed
-      {"4 \t\n ,9", {4, 9}},          // blanks, tabs and line feeds before the comma
-      {"1\r5\r\n", {1, 5}},           // a lone carriage return ends the field too
-      {"1\r\n\r\n", {1, 0}},          // an empty line is an empty field
+      {"1\t2 \r\n", {12}},    // a tab inside the field is dropped
+      {"1\n2\r\n", {12}},     // and so is a line feed
+      {"4 \t\n ,9", {4, 9}},  // blanks, tabs and line feeds before the comma
+      {"1\r5\r\n", {1, 5}},   // a lone carriage return ends the field too
+      {"1\r\n\r\n", {1, 0}},  // an empty line is an empty field
       {"-3.5e1,&H1F\r\n", {-35, 31}},
-      {"8\x1a" "9", {8}},             // nothing is read past the end-of-file mark
-      {std::string(260, '0') + "7", {0, 7}},  // a field holds at most 255 bytes
+      {"8\x1a"
+       "9",
+       {8}},                                        // nothing is read past the end-of-file mark
+      {std::string(260, '0') + "7", {0, 7}},        // a field holds at most 255 bytes
       {std::string(126, ' ') + "12345 ", {12345}},  // across the 128-byte buffer
   };
   for (const Case& c : cases) {
@@ -191,9 +193,15 @@ TEST(ReadBack, EchoesTheVariableIntoTempSetAndReadsItsLeadingNumber) {
     int error;
   };
   const Case cases[] = {
-      {"1 \r\n", 1, 0},        {" 5 \r\n", 5, 0},         {"word 7 \r\n", 0, 0}, {"ECHO is on\r\n", 0, 0},
-      {"12.5 \r\n", 12, 0},    {"-13.5 \r\n", -14, 0},    {"", 0, error::input_past_end},
-      {std::nullopt, 0, error::file_not_found},           {"32768 \r\n", 0, error::overflow},
+      {"1 \r\n", 1, 0},
+      {" 5 \r\n", 5, 0},
+      {"word 7 \r\n", 0, 0},
+      {"ECHO is on\r\n", 0, 0},
+      {"12.5 \r\n", 12, 0},
+      {"-13.5 \r\n", -14, 0},
+      {"", 0, error::input_past_end},
+      {std::nullopt, 0, error::file_not_found},
+      {"32768 \r\n", 0, error::overflow},
   };
   for (const Case& c : cases) {
     TestPlatform platform;  // the recorded command writes nothing; the test plays the interpreter

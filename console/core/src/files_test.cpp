@@ -18,13 +18,26 @@ TEST(PictureFormat, RightAlignsAndMarksOverflowWithPercent) {
     const char* text;
   };
   const Case cases[] = {
-      {"##", 0, " 0"},      {"##", 9, " 9"},      {"##", 5, " 5"},     {"##", 10, "10"},
-      {"##", 59, "59"},     {"##", 99, "99"},     {"##", -1, "-1"},    {"##", -9, "-9"},
-      {"##", 100, "%100"},  {"##", -10, "%-10"},  {"##", -12, "%-12"}, {"##", 125, "%125"},
-      {"##", -0.0, " 0"},   {"###", 7, "  7"},    {"###", -42, "-42"}, {"#", 10, "%10"},
+      {"##", 0, " 0"},
+      {"##", 9, " 9"},
+      {"##", 5, " 5"},
+      {"##", 10, "10"},
+      {"##", 59, "59"},
+      {"##", 99, "99"},
+      {"##", -1, "-1"},
+      {"##", -9, "-9"},
+      {"##", 100, "%100"},
+      {"##", -10, "%-10"},
+      {"##", -12, "%-12"},
+      {"##", 125, "%125"},
+      {"##", -0.0, " 0"},
+      {"###", 7, "  7"},
+      {"###", -42, "-42"},
+      {"#", 10, "%10"},
       {"####", -32768, "%-32768"},
       // Beyond any machine integer the digits are still all there.
-      {"##", 1e20, "%100000000000000000000"}, {"##", -1e19, "%-10000000000000000000"},
+      {"##", 1e20, "%100000000000000000000"},
+      {"##", -1e19, "%-10000000000000000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_picture_number(c.picture, c.value), c.text) << c.picture << " " << c.value;
@@ -38,8 +51,8 @@ TEST(FileNames, AreUpperCasedAndRefusedWhenEmptyOrWild) {
   EXPECT_EQ(dos_file_name("temp.set", error), std::optional<std::string>("TEMP.SET"));
   EXPECT_EQ(error, 0);
   EXPECT_EQ(dos_file_name("Temp-1.Bat", error), std::optional<std::string>("TEMP-1.BAT"));
-  for (std::string_view bad : {std::string_view(""), std::string_view("*.bat"), std::string_view("temp.?at"),
-                               std::string_view("a\0b", 3)}) {
+  for (std::string_view bad :
+       {std::string_view(""), std::string_view("*.bat"), std::string_view("temp.?at"), std::string_view("a\0b", 3)}) {
     error = 0;
     EXPECT_EQ(dos_file_name(bad, error), std::nullopt) << bad;
     EXPECT_EQ(error, error::bad_file_name) << bad;

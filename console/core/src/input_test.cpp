@@ -22,13 +22,14 @@ class FirstItem : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(FirstItem, TakesTheTextItemAtTheStart) { EXPECT_EQ(first_item(GetParam().line), GetParam().item); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, FirstItem,
-    ::testing::Values(ItemCase{"  hello, world", "hello"}, ItemCase{"\"a,b\"", "a,b"},
-                      ItemCase{"ab  ", "ab  "}, ItemCase{"", ""}, ItemCase{"   ", ""},
-                      ItemCase{"\t\n Mixed Case", "Mixed Case"}, ItemCase{"\"open to the end", "open to the end"},
-                      ItemCase{"  \"q\" and more", "q"}, ItemCase{"a\"b,c", "a\"b"}, ItemCase{",x", ""},
-                      ItemCase{"\"\"", ""}, ItemCase{"47", "47"}, ItemCase{"\r x", "\r x"}));
+INSTANTIATE_TEST_SUITE_P(Lines, FirstItem,
+                         ::testing::Values(ItemCase{"  hello, world", "hello"}, ItemCase{"\"a,b\"", "a,b"},
+                                           ItemCase{"ab  ", "ab  "}, ItemCase{"", ""}, ItemCase{"   ", ""},
+                                           ItemCase{"\t\n Mixed Case", "Mixed Case"},
+                                           ItemCase{"\"open to the end", "open to the end"},
+                                           ItemCase{"  \"q\" and more", "q"}, ItemCase{"a\"b,c", "a\"b"},
+                                           ItemCase{",x", ""}, ItemCase{"\"\"", ""}, ItemCase{"47", "47"},
+                                           ItemCase{"\r x", "\r x"}));
 
 // ---- parse_number ----------------------------------------------------------------------
 
@@ -67,9 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Radix, ParseNumber,
                                            NumberCase{"&B101", 5}, NumberCase{"&b102", 2}, NumberCase{"&O17", 15},
                                            NumberCase{"&Q17", 15}, NumberCase{"&17", 15}, NumberCase{"&8", 0},
                                            NumberCase{"&HFFFF", -1}, NumberCase{"&H7FFF", 32767},
-                                           NumberCase{"&H8000", -32768}, NumberCase{"&H10005", 5},
-                                           NumberCase{"&H", 0}, NumberCase{"&x", 0}, NumberCase{"&", 0},
-                                           NumberCase{"-&H1", 0}));
+                                           NumberCase{"&H8000", -32768}, NumberCase{"&H10005", 5}, NumberCase{"&H", 0},
+                                           NumberCase{"&x", 0}, NumberCase{"&", 0}, NumberCase{"-&H1", 0}));
 
 // ---- Ticks ---------------------------------------------------------------------------------
 
@@ -81,7 +81,9 @@ void PrintTo(const TickCase& c, std::ostream* os) { *os << c.seconds << " s"; }
 
 class TicksForSeconds : public ::testing::TestWithParam<TickCase> {};
 
-TEST_P(TicksForSeconds, RoundsHalfToEven) { EXPECT_EQ(ticks_for_seconds(GetParam().seconds).count(), GetParam().ticks); }
+TEST_P(TicksForSeconds, RoundsHalfToEven) {
+  EXPECT_EQ(ticks_for_seconds(GetParam().seconds).count(), GetParam().ticks);
+}
 
 INSTANTIATE_TEST_SUITE_P(Waits, TicksForSeconds,
                          ::testing::Values(TickCase{0, 0}, TickCase{0.3f, 5}, TickCase{1, 18}, TickCase{2, 36},
@@ -125,13 +127,12 @@ TEST_P(SeedFromTicks, TakesTheBitsOfTheSecondsAsASingle) {
   EXPECT_EQ(g.next_fraction(), GetParam().second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TimesOfDay, SeedFromTicks,
-    ::testing::Values(SeedCase{0, 0u, 0.0, 0.031379939522594213},
-                      SeedCase{1, 0x3d60f98eu, 0.4375319345854223, 0.2285930449143052},
-                      SeedCase{18, 0x3f7d18c0u, 0.516425833106041, 0.5424489243887365},
-                      SeedCase{777600, 0x4726d610u, 0.6040409989655018, 0.7522876015864313},
-                      SeedCase{1573039, 0x47a8bff9u, 0.19165252847597003, 0.3388545117340982}));
+INSTANTIATE_TEST_SUITE_P(TimesOfDay, SeedFromTicks,
+                         ::testing::Values(SeedCase{0, 0u, 0.0, 0.031379939522594213},
+                                           SeedCase{1, 0x3d60f98eu, 0.4375319345854223, 0.2285930449143052},
+                                           SeedCase{18, 0x3f7d18c0u, 0.516425833106041, 0.5424489243887365},
+                                           SeedCase{777600, 0x4726d610u, 0.6040409989655018, 0.7522876015864313},
+                                           SeedCase{1573039, 0x47a8bff9u, 0.19165252847597003, 0.3388545117340982}));
 
 }  // namespace
 }  // namespace con

@@ -60,8 +60,7 @@ bool Console::edit_typed_line(std::string& typed, Key key) {
       if (typed.empty()) return false;
       for (; !typed.empty(); typed.pop_back()) step_back();
       return true;
-    case Key::Kind::character:
-      break;
+    case Key::Kind::character: break;
   }
   if (typed.size() >= max_line_length) return false;
   // Keys without a character code carry code 0 and show as a blank.

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"QuotedItem", keys_of("\"a,b\""), "a,b", "? \"a,b\""},
                       EditCase{"TrailingBlanksKept", keys_of("ab  "), "ab  ", "? ab"},
                       EditCase{"EmptyLine", {}, "", "? "},
-                      EditCase{"GlyphsWithKeyCodesAreCharacters", keys_of("a") + glyphs + keys_of("b"),
-                               "a\r\x1b\bb", "? a\r\x1b\bb"},
+                      EditCase{"GlyphsWithKeyCodesAreCharacters", keys_of("a") + glyphs + keys_of("b"), "a\r\x1b\bb",
+                               "? a\r\x1b\bb"},
                       EditCase{"GlyphsAreErasedLikeOthers", glyphs + bs + esc + keys_of("c"), "c", "? c"}));
 
 TEST_F(Keyboard, KeysWithoutCodeAppendABlankGlyph) {
@@ -213,8 +213,8 @@ TEST_P(ReadNumber, ReturnsTheNumberAtTheStartOfTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ReadNumber,
                          ::testing::Values(TypedNumber{"12abc", 12}, TypedNumber{"abc", 0}, TypedNumber{"", 0},
-                                           TypedNumber{"-3.5", -3.5f}, TypedNumber{"1e2", 100},
-                                           TypedNumber{"&H1F", 31}, TypedNumber{"  7", 7},
+                                           TypedNumber{"-3.5", -3.5f}, TypedNumber{"1e2", 100}, TypedNumber{"&H1F", 31},
+                                           TypedNumber{"  7", 7},
                                            // The whole line counts, not its first item.
                                            TypedNumber{"\"5\"", 0}, TypedNumber{"4,7", 4}));
 

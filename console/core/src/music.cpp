@@ -26,8 +26,7 @@ constexpr std::int64_t play_tick_index(Nanoseconds since_origin) { return period
 // Waits until the device has really sounded everything up to `deadline`, but
 // never much longer than the music itself lasts. `present` runs once before
 // the first sleep, so the screen is shown while the program waits.
-void wait_until_heard(TickClock& clock, ToneOutput& tones, Nanoseconds deadline,
-                      const std::function<void()>& present) {
+void wait_until_heard(TickClock& clock, ToneOutput& tones, Nanoseconds deadline, const std::function<void()>& present) {
   const Nanoseconds give_up = deadline + max_device_lag;
   bool presented = false;
   for (;;) {
@@ -110,8 +109,7 @@ void Console::beep() {
   constexpr PlayTicks beep_length = std::chrono::duration_cast<PlayTicks>(std::chrono::milliseconds(484));
   queue_note(Note{beep_divisor, beep_length, PlayTicks(0)});
   const MusicQueue& q = *queue_;
-  wait_until_heard(platform_.clock(), platform_.tones(), q.origin + play_tick_start(q.tone_end),
-                   [this] { present(); });
+  wait_until_heard(platform_.clock(), platform_.tones(), q.origin + play_tick_start(q.tone_end), [this] { present(); });
 }
 
 // ---- Waits ------------------------------------------------------------------------

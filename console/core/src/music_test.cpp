@@ -9,8 +9,8 @@
 namespace con {
 namespace {
 
-using testing::TestPlatform;
 using testing::fatal_number;
+using testing::TestPlatform;
 
 Nanoseconds play_ticks(std::int64_t n) {
   // n x 2048/1193180 s, rounded up like the console's own conversion.
@@ -19,7 +19,6 @@ Nanoseconds play_ticks(std::int64_t n) {
 
 // The next system tick boundary after `t`: where a stopped play clock starts.
 Nanoseconds next_tick(Nanoseconds t) { return tick_start(tick_index(t) + 1); }
-
 
 struct MusicFixture : ::testing::Test {
   TestPlatform platform;

@@ -54,9 +54,7 @@ Rounded round_to_significant(double magnitude) {
   return r;
 }
 
-std::string whole_digits(double magnitude) {
-  return std::to_string(static_cast<long long>(magnitude));
-}
+std::string whole_digits(double magnitude) { return std::to_string(static_cast<long long>(magnitude)); }
 
 // Point form: no 0 before the point when the value is below 1.
 std::string point_form(const Rounded& r) {

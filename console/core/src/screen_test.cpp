@@ -20,9 +20,7 @@ void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " as '" 
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberTextTest, ShowsSignDigitsAndTrailingBlank) {
-  EXPECT_EQ(number_text(GetParam().value), GetParam().text);
-}
+TEST_P(NumberTextTest, ShowsSignDigitsAndTrailingBlank) { EXPECT_EQ(number_text(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, NumberTextTest,
@@ -30,18 +28,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Whole numbers, the 16-bit range and the 7-digit limit.
         NumberCase{0, " 0 "}, NumberCase{-0.0, " 0 "}, NumberCase{100, " 100 "}, NumberCase{-12, "-12 "},
         NumberCase{-5, "-5 "}, NumberCase{32767, " 32767 "}, NumberCase{-32768, "-32768 "},
-        NumberCase{9999999, " 9999999 "}, NumberCase{-9999999, "-9999999 "},
-        NumberCase{10000000, " 1E+7 "}, NumberCase{12345678, " 1.234568E+7 "},
-        NumberCase{1e20, " 1E+20 "},
+        NumberCase{9999999, " 9999999 "}, NumberCase{-9999999, "-9999999 "}, NumberCase{10000000, " 1E+7 "},
+        NumberCase{12345678, " 1.234568E+7 "}, NumberCase{1e20, " 1E+20 "},
         // Point form: no 0 before the point, 7 significant digits, trailing zeros dropped.
         NumberCase{0.3, " .3 "}, NumberCase{static_cast<double>(0.3f), " .3 "}, NumberCase{-12.5, "-12.5 "},
         NumberCase{1.0 / 3, " .3333333 "}, NumberCase{static_cast<double>(1.0f / 3), " .3333333 "},
-        NumberCase{2.0 / 3, " .6666667 "}, NumberCase{123.456789, " 123.4568 "},
-        NumberCase{0.0000001, " .0000001 "}, NumberCase{1234567.5, " 1234568 "},
-        NumberCase{9999999.5, " 1E+7 "}, NumberCase{0.99999999, " 1 "},
+        NumberCase{2.0 / 3, " .6666667 "}, NumberCase{123.456789, " 123.4568 "}, NumberCase{0.0000001, " .0000001 "},
+        NumberCase{1234567.5, " 1234568 "}, NumberCase{9999999.5, " 1E+7 "}, NumberCase{0.99999999, " 1 "},
         // Exponent form once more than 7 digits follow the point.
-        NumberCase{0.00000001, " 1E-8 "}, NumberCase{-0.00000001, "-1E-8 "},
-        NumberCase{0.00000012, " 1.2E-7 "}, NumberCase{0.00001234, " 1.234E-5 "}));
+        NumberCase{0.00000001, " 1E-8 "}, NumberCase{-0.00000001, "-1E-8 "}, NumberCase{0.00000012, " 1.2E-7 "},
+        NumberCase{0.00001234, " 1.234E-5 "}));
 
 TEST(NumberText, NotFiniteGivesEmptyText) {
   EXPECT_EQ(number_text(std::numeric_limits<double>::infinity()), "");

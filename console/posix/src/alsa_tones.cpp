@@ -268,7 +268,7 @@ class AlsaToneOutput final : public ToneOutput {
   bool stopping_ = false;
   bool streaming_ = false;
   unsigned silences_ = 0;
-  Nanoseconds anchor_{0};     // the instant of frame 0
+  Nanoseconds anchor_{0};          // the instant of frame 0
   std::int64_t shift_frames_ = 0;  // how far late tones have pushed the timeline
   std::int64_t written_ = 0;
   std::int64_t delay_frames_ = 0;

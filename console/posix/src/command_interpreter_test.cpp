@@ -31,7 +31,6 @@ Environment test_environment(std::vector<std::pair<std::string, std::string>> mo
   return Environment(std::move(variables));
 }
 
-
 // Commands run for real in the test platform's scratch folder, through the console.
 class RealInterpreter : public ::testing::Test {
  protected:
@@ -181,8 +180,8 @@ TEST_F(BatchRunner, CountsOnlyAsAnAbsolutePathEndingInRunbat) {
   real.scratch().put_file("fake-sh", "#!/bin/sh\nprintf 'sh|' > ARGS.TXT\n");
   fs::permissions(real.path() / "fake-sh", fs::perms::owner_all);
   real.scratch().put_file("runbat.exe", "");
-  for (const std::string& comspec : {std::string("runbat"), runbat.string() + ".exe", runbat.string() + "/",
-                                    std::string("C:\\DOS\\COMMAND.COM")}) {
+  for (const std::string& comspec :
+       {std::string("runbat"), runbat.string() + ".exe", runbat.string() + "/", std::string("C:\\DOS\\COMMAND.COM")}) {
     const auto interpreter_with_comspec = with_comspec(comspec);
     EXPECT_EQ(interpreter_with_comspec->run("quit timeover").start_error, 0) << comspec;
     EXPECT_EQ(platform.file_bytes("ARGS.TXT"), "sh|") << comspec;
@@ -213,8 +212,8 @@ constexpr fs::perms sticky_folder = fs::perms::all | fs::perms::sticky_bit;
 constexpr fs::perms open_folder = fs::perms::all;
 constexpr fs::perms everyone_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                       fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
-constexpr fs::perms only_owner_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::others_read;
+constexpr fs::perms only_owner_writes =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 constexpr fs::perms nobody_writes = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 // A scratch folder in a given mode holding a file owned by root, and a step
@@ -225,8 +224,8 @@ struct FolderSetUp {
   std::optional<unsigned long> file_size_limit;
 };
 
-int in_folder_as_nobody(testing::TestPlatform& platform, const testing::RealFolder& real, const std::string& name, const std::string& old,
-                        const FolderSetUp& set_up, const std::function<int(Console&)>& step) {
+int in_folder_as_nobody(testing::TestPlatform& platform, const testing::RealFolder& real, const std::string& name,
+                        const std::string& old, const FolderSetUp& set_up, const std::function<int(Console&)>& step) {
   if (set_up.file_mode) {
     std::ofstream(real.path() / name, std::ios::binary) << old;
     fs::permissions(real.path() / name, *set_up.file_mode);
@@ -255,15 +254,30 @@ TEST(EchoAsAnotherUser, AnEarlierResultNeverSurvivesAHandOffThatRan) {
   };
   const std::string success = "set COMMUNICATOR=A \r\n";
   const Case cases[] = {
-      {"read-only folder, writable file", {read_only_folder, everyone_writes, {}}, "echo. > TEMP.BAT", "\r\n",
+      {"read-only folder, writable file",
+       {read_only_folder, everyone_writes, {}},
+       "echo. > TEMP.BAT",
+       "\r\n",
        EchoOutcome::written},
-      {"sticky folder, root's writable file", {sticky_folder, everyone_writes, {}}, "echo. > TEMP.BAT", "\r\n",
+      {"sticky folder, root's writable file",
+       {sticky_folder, everyone_writes, {}},
+       "echo. > TEMP.BAT",
+       "\r\n",
        EchoOutcome::written},
-      {"read-only folder, read-only file", {read_only_folder, nobody_writes, {}}, "echo. > TEMP.BAT", success,
+      {"read-only folder, read-only file",
+       {read_only_folder, nobody_writes, {}},
+       "echo. > TEMP.BAT",
+       success,
        EchoOutcome::not_created},
-      {"full disk", {open_folder, everyone_writes, 4}, "echo set ORUN=F1 > TEMP.BAT", "",
+      {"full disk",
+       {open_folder, everyone_writes, 4},
+       "echo set ORUN=F1 > TEMP.BAT",
+       "",
        EchoOutcome::not_written_whole},
-      {"full disk in a read-only folder", {read_only_folder, everyone_writes, 4}, "echo set ORUN=F1 > TEMP.BAT", "",
+      {"full disk in a read-only folder",
+       {read_only_folder, everyone_writes, 4},
+       "echo set ORUN=F1 > TEMP.BAT",
+       "",
        EchoOutcome::not_written_whole},
   };
   for (const Case& c : cases) {
@@ -332,8 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, MissingShell,
 TEST(MissingShellThroughConsole, IsAFatalError) {
   testing::TestPlatform platform;
   testing::RealFolder real{platform};
-  PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path(),
-                                      real.path() / "no-sh"};
+  PosixCommandInterpreter interpreter{platform.files(), test_environment(), real.path(), real.path() / "no-sh"};
   platform.commands().delegate = &interpreter;
   Console console(platform, DisplayMode::full_screen(25));
   try {

@@ -245,8 +245,8 @@ class ReplacingOutputFile final : public OutputFile {
 
 // The new file beside the target (unnamed when `unnamed`), or null with the
 // refusal's errno in `err`. `serial` numbers the hidden names.
-std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_t mode, bool unnamed,
-                                            unsigned& serial, int& err) {
+std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_t mode, bool unnamed, unsigned& serial,
+                                            int& err) {
   // The creation mask must not narrow an old file's mode.
   const auto with_mode = [&](int fd) {
     if (target.writable_in_place) ::fchmod(fd, mode);

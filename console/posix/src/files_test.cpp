@@ -43,11 +43,11 @@ class FolderModes : public ::testing::TestWithParam<NewFiles> {};
 TEST_P(FolderModes, AsAnotherUserTheFileIsReplacedOrWrittenInPlaceOrRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's file";
   using P = fs::perms;
-  const P read_only_folder = P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read |
-                             P::others_exec;
+  const P read_only_folder =
+      P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec;
   const P sticky_folder = P::all | P::sticky_bit;
-  const P everyone_writes = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read |
-                            P::others_write;
+  const P everyone_writes =
+      P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
   const P others_read = P::owner_read | P::owner_write | P::group_read | P::others_read;
   const P nobody_writes = P::owner_read | P::group_read | P::others_read;
   const FolderCase cases[] = {
@@ -55,8 +55,8 @@ TEST_P(FolderModes, AsAnotherUserTheFileIsReplacedOrWrittenInPlaceOrRefused) {
       {"sticky folder, another user's writable file", sticky_folder, everyone_writes, 0, "new"},
       {"sticky folder, no file", sticky_folder, std::nullopt, 0, "new"},
       {"read-only folder, read-only file", read_only_folder, nobody_writes, error::path_file_access, "old"},
-      {"sticky folder, another user's file not writable for us", sticky_folder, others_read,
-       error::path_file_access, "old"},
+      {"sticky folder, another user's file not writable for us", sticky_folder, others_read, error::path_file_access,
+       "old"},
       {"read-only folder, no file", read_only_folder, std::nullopt, error::path_file_access, std::nullopt},
   };
   for (const FolderCase& c : cases) {
@@ -89,8 +89,8 @@ TEST_P(FolderModes, APlantedLinkOrFifoInAReadOnlyFolderIsRefusedUntouched) {
   fs::permissions(scratch.path() / "elsewhere", fs::perms::all);
   fs::create_symlink("../elsewhere", folder / "TEMP.BAT");
   ASSERT_EQ(::mkfifo((folder / "TEMP.SET").c_str(), 0666), 0);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  fs::permissions(folder,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   for (const char* name : {"TEMP.BAT", "TEMP.SET"}) {
     const int error = testing::result_in_child(
         [&] {

@@ -29,7 +29,7 @@ struct State {
   volatile sig_atomic_t owned = 0;
   volatile sig_atomic_t drawing = 0;
   volatile sig_atomic_t in_command = 0;
-  volatile sig_atomic_t held = 0;   // a request waiting for the frame or the command
+  volatile sig_atomic_t held = 0;    // a request waiting for the frame or the command
   volatile pid_t command_group = 0;  // where a held SIGTERM or SIGHUP goes on to
   bool installed = false;
   struct sigaction previous[NSIG] = {};

@@ -35,8 +35,8 @@ struct EndingSignal {
 // Every signal whose default action ends the process. The real-time signals
 // end it too and are requests; they are added by number range at install.
 inline constexpr EndingSignal ending_signals[] = {
-    {SIGINT, Kind::request},  {SIGTERM, Kind::request}, {SIGHUP, Kind::request},    {SIGQUIT, Kind::request},
-    {SIGPIPE, Kind::request}, {SIGUSR1, Kind::request}, {SIGUSR2, Kind::request},   {SIGALRM, Kind::request},
+    {SIGINT, Kind::request},    {SIGTERM, Kind::request}, {SIGHUP, Kind::request},  {SIGQUIT, Kind::request},
+    {SIGPIPE, Kind::request},   {SIGUSR1, Kind::request}, {SIGUSR2, Kind::request}, {SIGALRM, Kind::request},
     {SIGVTALRM, Kind::request}, {SIGPROF, Kind::request}, {SIGXCPU, Kind::request}, {SIGIO, Kind::request},
 #ifdef SIGPWR
     {SIGPWR, Kind::request},
@@ -44,8 +44,8 @@ inline constexpr EndingSignal ending_signals[] = {
 #ifdef SIGSTKFLT
     {SIGSTKFLT, Kind::request},
 #endif
-    {SIGSEGV, Kind::crash},   {SIGBUS, Kind::crash},    {SIGFPE, Kind::crash},      {SIGILL, Kind::crash},
-    {SIGTRAP, Kind::crash},   {SIGSYS, Kind::crash},    {SIGABRT, Kind::crash},
+    {SIGSEGV, Kind::crash},     {SIGBUS, Kind::crash},    {SIGFPE, Kind::crash},    {SIGILL, Kind::crash},
+    {SIGTRAP, Kind::crash},     {SIGSYS, Kind::crash},    {SIGABRT, Kind::crash},
 };
 
 // The bytes an ending handler writes; computed before any signal can come.

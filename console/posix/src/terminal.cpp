@@ -66,7 +66,8 @@ int above_standard_descriptors(int fd) {
 
 PosixTerminal::SignalPipe::SignalPipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "no signal pipe");
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "no signal pipe");
   read_end = above_standard_descriptors(fds[0]);
   write_end = above_standard_descriptors(fds[1]);
 }
@@ -221,7 +222,9 @@ void PosixTerminal::switch_display(DisplayMode mode, int column) {
   prepare_emergency_reset();
 }
 
-void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) { renderer_.set_pc_defaults_as_terminal_defaults(on); }
+void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) {
+  renderer_.set_pc_defaults_as_terminal_defaults(on);
+}
 
 // Asked only of a terminal on both sides; the bytes read while waiting for
 // the answer are keys, queued in order once the report is taken out.

@@ -73,8 +73,7 @@ TEST(TerminalCapabilities, SettingsOverTheTerminal) {
     EXPECT_EQ(style.repeat, c.repeat);
     EXPECT_EQ(style.bce, c.terminal.background_colour_erase);
   }
-  const RenderStyle chosen =
-      render_style({.blink = BlinkStyle::drawn, .utf8 = true}, xterm, true);
+  const RenderStyle chosen = render_style({.blink = BlinkStyle::drawn, .utf8 = true}, xterm, true);
   EXPECT_EQ(chosen.blink, BlinkStyle::drawn);
   EXPECT_TRUE(chosen.utf8);
 }

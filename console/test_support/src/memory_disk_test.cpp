@@ -116,29 +116,25 @@ const Case cases[] = {
        return text;
      },
      "1100"},
-    {"remove a file", [](TestPlatform& p) {
+    {"remove a file",
+     [](TestPlatform& p) {
        const std::string removed = outcome(p.folders().remove_file("IN.TXT"));
        return removed + " " + names(p);
      },
      "ok EMPTY PLAIN SUB "},
-    {"remove a missing file", [](TestPlatform& p) { return outcome(p.folders().remove_file("MISSING")); },
-     "error 53"},
-    {"remove a folder as a file", [](TestPlatform& p) { return outcome(p.folders().remove_file("SUB")); },
-     "error 75"},
+    {"remove a missing file", [](TestPlatform& p) { return outcome(p.folders().remove_file("MISSING")); }, "error 53"},
+    {"remove a folder as a file", [](TestPlatform& p) { return outcome(p.folders().remove_file("SUB")); }, "error 75"},
     {"remove in a missing folder", [](TestPlatform& p) { return outcome(p.folders().remove_file("NODIR/X")); },
      "error 53"},
-    {"remove inside a file", [](TestPlatform& p) { return outcome(p.folders().remove_file("PLAIN/X")); },
-     "error 76"},
+    {"remove inside a file", [](TestPlatform& p) { return outcome(p.folders().remove_file("PLAIN/X")); }, "error 76"},
     {"rename a folder with what it holds",
      [](TestPlatform& p) {
        const std::string renamed = outcome(p.folders().rename("SUB", "MOVED"));
        return renamed + " " + read(p, "MOVED/A.TXT");
      },
      "ok a"},
-    {"rename onto a name", [](TestPlatform& p) { return outcome(p.folders().rename("IN.TXT", "PLAIN")); },
-     "error 75"},
-    {"rename a missing file", [](TestPlatform& p) { return outcome(p.folders().rename("MISSING", "B")); },
-     "error 53"},
+    {"rename onto a name", [](TestPlatform& p) { return outcome(p.folders().rename("IN.TXT", "PLAIN")); }, "error 75"},
+    {"rename a missing file", [](TestPlatform& p) { return outcome(p.folders().rename("MISSING", "B")); }, "error 53"},
     {"rename into a missing folder", [](TestPlatform& p) { return outcome(p.folders().rename("IN.TXT", "NODIR/X")); },
      "error 53"},
     {"rename a folder into itself", [](TestPlatform& p) { return outcome(p.folders().rename("SUB", "SUB/IN")); },

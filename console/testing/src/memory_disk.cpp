@@ -46,8 +46,9 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 // True when `path` lies inside `folder` (at any depth).
 bool is_inside(const std::string& path, const std::string& folder) {
-  return folder.empty() ? !path.empty() : path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                                              path[folder.size()] == '/';
+  return folder.empty()
+             ? !path.empty()
+             : path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 class MemoryInput final : public InputFile {

@@ -72,17 +72,10 @@ bool ScriptedTerminal::take_interrupt() {
 void ScriptedTerminal::type(std::string_view text, std::optional<Nanoseconds> at) {
   for (char c : text) {
     switch (c) {
-      case '\r':
-        press(Key::enter(), at);
-        break;
-      case '\b':
-        press(Key::backspace(), at);
-        break;
-      case '\x1b':
-        press(Key::escape(), at);
-        break;
-      default:
-        press(Key::character(static_cast<std::uint8_t>(c)), at);
+      case '\r': press(Key::enter(), at); break;
+      case '\b': press(Key::backspace(), at); break;
+      case '\x1b': press(Key::escape(), at); break;
+      default: press(Key::character(static_cast<std::uint8_t>(c)), at);
     }
   }
 }
@@ -129,7 +122,8 @@ int write_whole_file(FileSystem& files, const std::string& name, std::string_vie
 }
 
 void TestPlatform::put_file(const std::string& name, std::string_view bytes) {
-  if (const int error = write_whole_file(files(), name, bytes)) throw std::runtime_error("cannot put " + name + ": error " + std::to_string(error));
+  if (const int error = write_whole_file(files(), name, bytes))
+    throw std::runtime_error("cannot put " + name + ": error " + std::to_string(error));
 }
 
 void TestPlatform::put_folder(const std::string& path) {

@@ -13,10 +13,9 @@ TEST(Cp437, KnownGlyphsAsUtf8) {
     int code;
     std::string utf8;
   } cases[] = {
-      {'A', "A"},          {' ', " "},          {0, " "},            {255, " "},
-      {1, "\u263A"},       {13, "\u266A"},      {10, "\u25D9"},      {27, "\u2190"},
-      {127, "\u2302"},     {0x80, "\u00C7"},    {0xB0, "\u2591"},    {0xC4, "\u2500"},
-      {0xDB, "\u2588"},    {0xE1, "\u00DF"},    {0xFE, "\u25A0"},    {0x9E, "\u20A7"},
+      {'A', "A"},       {' ', " "},       {0, " "},         {255, " "},       {1, "\u263A"},    {13, "\u266A"},
+      {10, "\u25D9"},   {27, "\u2190"},   {127, "\u2302"},  {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xC4, "\u2500"},
+      {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0x9E, "\u20A7"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_glyph(static_cast<std::uint8_t>(c.code)), c.utf8) << c.code;
 }

@@ -14,9 +14,9 @@ TEST(CursorReport, TheReportIsTakenOutAndTheKeysAroundItStayInOrder) {
   const Case cases[] = {
       {"\x1b[12;40R", Cursor{12, 40}, ""},
       {"ab\x1b[3;7Rcd", Cursor{3, 7}, "abcd"},
-      {"\x1b[A\x1b[1;1R", Cursor{1, 1}, "\x1b[A"},   // an arrow key before it stays
+      {"\x1b[A\x1b[1;1R", Cursor{1, 1}, "\x1b[A"},        // an arrow key before it stays
       {"\x1b[1;5D\x1b[2;2R", Cursor{2, 2}, "\x1b[1;5D"},  // Ctrl-Left is no report
-      {"\x1b[12;4", std::nullopt, "\x1b[12;4"},     // not complete yet
+      {"\x1b[12;4", std::nullopt, "\x1b[12;4"},           // not complete yet
       {"\x1b[;4R", std::nullopt, "\x1b[;4R"},
       {"x", std::nullopt, "x"},
   };

@@ -51,13 +51,13 @@ TEST(KeyDecoder, BytesArrivingTogether) {
       {"\x1b\n", {esc, enter}},
       // Glyphs whose codes are also keys' are characters: note, arrow, bullet.
       {"\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98", {ch(13), ch(27), ch(8)}},
-      {"\xc3\xa9", {ch(0x82)}},       // e acute
-      {"\xe2\x96\x88", {ch(0xDB)}},   // full block
-      {"\xe2\x82\xac", {ch(0)}},      // euro sign, not in the code page
+      {"\xc3\xa9", {ch(0x82)}},      // e acute
+      {"\xe2\x96\x88", {ch(0xDB)}},  // full block
+      {"\xe2\x82\xac", {ch(0)}},     // euro sign, not in the code page
       {"\xf0\x9f\x98\x80z", {ch(0), ch('z')}},
-      {"\xc3z", {ch(0), ch('z')}},    // broken sequence: the next byte survives
+      {"\xc3z", {ch(0), ch('z')}},  // broken sequence: the next byte survives
       {"\xff\x80", {ch(0), ch(0)}},
-      {"\xe0\x80\x80", {ch(0)}},      // overlong
+      {"\xe0\x80\x80", {ch(0)}},  // overlong
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
@@ -140,7 +140,9 @@ TEST(KeyDecoder, PlainBytesAreOneKeyEach) {
     std::vector<Key> keys;
   } cases[] = {
       // ESC edits the line and the byte after it survives.
-      {"9\x1b" "1\n", {ch('9'), esc, ch('1'), enter}},
+      {"9\x1b"
+       "1\n",
+       {ch('9'), esc, ch('1'), enter}},
       {"\x1b[D", {esc, ch('['), ch('D')}},
       {"abc\x1b\nc", {ch('a'), ch('b'), ch('c'), esc, enter, ch('c')}},
       {"a\r\nb\n\r", {ch('a'), enter, ch('b'), enter, enter}},

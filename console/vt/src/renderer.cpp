@@ -55,8 +55,12 @@ constexpr std::string_view region_reset = "\x1b[r";
 constexpr std::string_view erase_display = "\x1b[2J";
 constexpr std::string_view erase_to_row_end = "\x1b[K";
 constexpr std::string_view cancel = "\x18";
-constexpr std::string_view save_cursor = "\x1b" "7";
-constexpr std::string_view restore_cursor = "\x1b" "8";
+constexpr std::string_view save_cursor =
+    "\x1b"
+    "7";
+constexpr std::string_view restore_cursor =
+    "\x1b"
+    "8";
 
 void append_number(int n, std::string& out) { out += std::to_string(n); }
 
@@ -142,7 +146,7 @@ struct Encoders {
   GlyphEncoder glyphs;
   ColourEncoder colour;
   BlinkStyle blink;
-  bool repeat;             // REP
+  bool repeat;               // REP
   bool erase_in_background;  // EL, ECH, ED and scrolls fill with the pen's background
 };
 
@@ -299,7 +303,7 @@ class Display {
   // After the cell at (row, column) was written: the cells after it that need
   // the same glyph in the same colours are sent as one REP. Returns how many.
   int repeat_run(const ScreenModel& model, int row, int column, std::string& out) {
-    constexpr int worth_it = 5;  // "ESC [ n b" is 4 or 5 bytes
+    constexpr int worth_it = 5;                                   // "ESC [ n b" is 4 or 5 bytes
     if (!encoders_.repeat || at_column_ != column + 1) return 0;  // a wide glyph leaves the cursor unknown
     const Cell first = as_shown(model.at(row, column));
     Row& front_row = front_[static_cast<size_t>(row - 1)];
@@ -368,9 +372,9 @@ class Display {
     if (to == 1) return "\r";
     std::string best = csi_sequence(to, 'G');
     if (from == 0) return best;
-    std::string relative = to > from ? csi_sequence(to - from, 'C')
-                                     : (from - to <= 2 ? std::string(static_cast<size_t>(from - to), '\b')
-                                                       : csi_sequence(from - to, 'D'));
+    std::string relative =
+        to > from ? csi_sequence(to - from, 'C')
+                  : (from - to <= 2 ? std::string(static_cast<size_t>(from - to), '\b') : csi_sequence(from - to, 'D'));
     return relative.size() < best.size() ? relative : best;
   }
 
@@ -454,7 +458,8 @@ class FullScreen final : public Display {
         front_[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] = FrontCell{model.at(r, c), true, true};
     // Left of the cursor its row holds the program's last text.
     const int column = cursor.wrap_pending() ? screen_columns + 1 : cursor.column;
-    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    for (int c = 1; c < column; ++c)
+      front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
     scrolls_shown_ = model.scroll_count();
     scrolls_synced_ = true;
   }
@@ -717,7 +722,8 @@ class LineOriented final : public Display {
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
     // Left of a known column the line holds what someone else wrote there:
     // blanks in the model, never sent over it unless the model changes them.
-    for (int c = 1; c < column; ++c) front_[static_cast<size_t>(bottom_ - 1)][static_cast<size_t>(c - 1)].assumed = false;
+    for (int c = 1; c < column; ++c)
+      front_[static_cast<size_t>(bottom_ - 1)][static_cast<size_t>(c - 1)].assumed = false;
     at_row_ = bottom_;
     at_column_ = column;
   }

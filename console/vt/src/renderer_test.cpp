@@ -438,7 +438,10 @@ TEST(Renderer, ReleaseResetsModesAndLeavesTheCursorAtTheConsoleCursor) {
 
 TEST(Renderer, EmergencyResetAbortsAnySequenceFirst) {
   const std::string full = Renderer::emergency_reset(DisplayMode::full_screen(24), {});
-  EXPECT_EQ(full, "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h\x1b[?25h");
+  EXPECT_EQ(full,
+            "\x18\x1b"
+            "7\x1b[r\x1b"
+            "8\x1b[0m\x1b[?7h\x1b[?25h");
   EXPECT_EQ(Renderer::emergency_reset(DisplayMode::inline_lines(), {}), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
@@ -499,7 +502,6 @@ TEST(Renderer, InlineNeverRepaintsOnResize) {
   EXPECT_EQ(f.frame(model, {24, 4}), "");
 }
 
-
 // ---- Cursor moves ----
 
 TEST(Renderer, TheCursorTakesTheShortestMove) {
@@ -507,17 +509,11 @@ TEST(Renderer, TheCursorTakesTheShortestMove) {
     Cursor from, to;
     std::string bytes;
   } cases[] = {
-      {{5, 10}, {5, 10}, ""},
-      {{5, 10}, {6, 1}, "\r\n"},            // a line feed inside the region
-      {{5, 10}, {7, 1}, "\r\n\n"},
-      {{5, 10}, {20, 1}, "\x1b[20H"},       // CUP, column left out
-      {{5, 10}, {1, 1}, "\x1b[H"},
-      {{5, 10}, {5, 12}, "\x1b[2C"},
-      {{5, 10}, {5, 9}, "\b"},
-      {{5, 10}, {5, 1}, "\r"},
-      {{5, 10}, {4, 10}, "\x1b[1A"},
-      {{5, 10}, {12, 40}, "\x1b[12;40H"},
-      {{23, 5}, {25, 1}, "\x1b[25H"},       // no line feed out of the region
+      {{5, 10}, {5, 10}, ""},         {{5, 10}, {6, 1}, "\r\n"},       // a line feed inside the region
+      {{5, 10}, {7, 1}, "\r\n\n"},    {{5, 10}, {20, 1}, "\x1b[20H"},  // CUP, column left out
+      {{5, 10}, {1, 1}, "\x1b[H"},    {{5, 10}, {5, 12}, "\x1b[2C"},  {{5, 10}, {5, 9}, "\b"},
+      {{5, 10}, {5, 1}, "\r"},        {{5, 10}, {4, 10}, "\x1b[1A"},  {{5, 10}, {12, 40}, "\x1b[12;40H"},
+      {{23, 5}, {25, 1}, "\x1b[25H"},  // no line feed out of the region
   };
   for (const auto& c : cases) {
     Frames f(DisplayMode::full_screen(25));
@@ -641,7 +637,8 @@ std::vector<std::pair<ScreenModel, Cursor>> varied_frames() {
   std::vector<std::pair<ScreenModel, Cursor>> frames;
   ScreenModel model = filled(Attribute::make(7, 1, false));
   for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; c += 7) model.at(r, c) = Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r * 13 + c)};
+    for (int c = 1; c <= 80; c += 7)
+      model.at(r, c) = Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r * 13 + c)};
   write_text(model, 3, 30, "-O-", Attribute::make(12, 1, true));
   write_text(model, 10, 1, std::string(60, '='), Attribute::make(10, 0, false));
   frames.push_back({model, {5, 5}});
@@ -679,8 +676,8 @@ TEST(Renderer, EveryEncoderAndPolicyShowsTheModelOnATerminal) {
                 f.renderer.set_blink_phase(n % 2 == 0);
                 view.feed(f.frame(model, cursor));
                 EXPECT_EQ(view.difference(model, rows, cursor, n % 2 == 0), "")
-                    << "line " << line << " utf8 " << utf8 << " depth " << int(depth) << " repeat " << repeat
-                    << " bce " << bce << " blink " << int(blink) << " frame " << n;
+                    << "line " << line << " utf8 " << utf8 << " depth " << int(depth) << " repeat " << repeat << " bce "
+                    << bce << " blink " << int(blink) << " frame " << n;
                 ++n;
               }
               std::string out;
@@ -719,7 +716,10 @@ TEST(Renderer, TheWholeScreenRuleScrollsRow25InsideARegionOfAll25Rows) {
   const std::string first = f.frame(model, {25, 5});
   EXPECT_NE(first.find("\x1b[1;25r"), std::string::npos);
   view.feed(first);
-  view.feed("\x1b" "7\x1b[27;1Hbeyond\x1b" "8");
+  view.feed(
+      "\x1b"
+      "7\x1b[27;1Hbeyond\x1b"
+      "8");
   model.scroll_up(screen_rows, default_attribute);
   write_text(model, 25, 1, "new");
   const std::string scrolled = f.frame(model, {25, 4});

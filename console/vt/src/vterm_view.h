@@ -83,15 +83,17 @@ class VtermView {
   std::string cell_difference(Cell want, Shown got, bool blink_lit) const {
     const bool blinking = Attribute::blinking(want.attr);
     const bool hidden = blinking && style_.blink == BlinkStyle::drawn && !blink_lit;
-    const char32_t glyph = hidden ? U' '
+    const char32_t glyph = hidden        ? U' '
                            : style_.utf8 ? cp437::code_point(want.ch)
                                          : static_cast<char32_t>(cp437::ascii_glyph(want.ch));
     if (got.glyph != glyph) return "glyph " + std::to_string(got.glyph) + " for " + std::to_string(glyph);
     if (!colour_matches(Attribute::background(want.attr), got.background, 0))
-      return "background " + std::to_string(got.background) + " for " + std::to_string(Attribute::background(want.attr));
+      return "background " + std::to_string(got.background) + " for " +
+             std::to_string(Attribute::background(want.attr));
     if (glyph == U' ') return "";  // a blank shows only its background
     if (!colour_matches(Attribute::foreground(want.attr), got.foreground, 7))
-      return "foreground " + std::to_string(got.foreground) + " for " + std::to_string(Attribute::foreground(want.attr));
+      return "foreground " + std::to_string(got.foreground) + " for " +
+             std::to_string(Attribute::foreground(want.attr));
     const bool blink_wanted = blinking && style_.blink == BlinkStyle::native;
     if (got.blink != blink_wanted) return got.blink ? "blinking" : "not blinking";
     return "";

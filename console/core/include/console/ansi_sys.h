@@ -55,8 +55,7 @@ class AnsiSys {
     bool concealed = false;
   };
 
-  void take_byte(std::uint8_t byte, TextScreen& screen, DosOutputEffects& effects,
-                 const std::function<void()>& bell);
+  void take_byte(std::uint8_t byte, TextScreen& screen, DosOutputEffects& effects, const std::function<void()>& bell);
   void start_sequence();
   void take_parameter_byte(std::uint8_t byte, TextScreen& screen, DosOutputEffects& effects,
                            const std::function<void()>& bell);
@@ -67,7 +66,7 @@ class AnsiSys {
 
   State state_ = State::text;
   std::vector<int> parameters_;
-  bool digits_seen_ = false;  // in the current parameter
+  bool digits_seen_ = false;     // in the current parameter
   bool private_marker_ = false;  // ESC [ = or ESC [ ?: a mode set, ignored
   size_t length_ = 0;            // bytes of the current sequence
   Graphics graphics_;

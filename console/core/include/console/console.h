@@ -91,14 +91,14 @@ class Console {
   void show_fatal_report(const FatalError& error);
   void finish();
   void present();
-  void write(std::string_view chars);      // one write of the writing rule
+  void write(std::string_view chars);  // one write of the writing rule
   void write_char(std::uint8_t ch, bool last_of_write);
   int last_wrapping_row() const;
-  void scroll_onto_bottom_row();           // the window scrolls; cursor to its bottom row, column 1
+  void scroll_onto_bottom_row();  // the window scrolls; cursor to its bottom row, column 1
   // run_shell_command, telling what became of an echo into a file.
   EchoOutcome run_command(std::string_view command, Place place);
-  void step_back();                        // read_line's erase of one cell
-  std::string read_typed_line();           // read_line's keys up to Enter, echoed
+  void step_back();                                   // read_line's erase of one cell
+  std::string read_typed_line();                      // read_line's keys up to Enter, echoed
   bool edit_typed_line(std::string& typed, Key key);  // one key's edit; false when nothing changed
   // Music (with the file services): the end waits for background music, a
   // shell command and the end stop it.

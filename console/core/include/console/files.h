@@ -32,10 +32,10 @@ CommandResult echo_to_file(FileSystem& files, const std::string& name, const std
 // ---- Music strings -----------------------------------------------------------
 
 struct MusicState {
-  int octave = 4;      // 0-6
-  int length = 4;      // 1-64
-  int tempo = 120;     // 32-255
-  int shift = 3;       // articulation: 3 normal, 16 legato, 1 staccato
+  int octave = 4;   // 0-6
+  int length = 4;   // 1-64
+  int tempo = 120;  // 32-255
+  int shift = 3;    // articulation: 3 normal, 16 legato, 1 staccato
   bool background = false;
   std::int64_t whole_note() const { return 139825 / tempo; }  // W, in play ticks
   friend bool operator==(const MusicState&, const MusicState&) = default;

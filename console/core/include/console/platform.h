@@ -253,7 +253,7 @@ class FolderCalls {
 // A program started with its own argument and environment lists, never
 // through a shell, in `folder` (relative to the platform's folder).
 struct ProgramStart {
-  std::string program;  // the executable's path on the machine
+  std::string program;                   // the executable's path on the machine
   std::vector<std::string> arguments;    // argv[1] on
   std::vector<std::string> environment;  // NAME=VALUE
   std::string folder;

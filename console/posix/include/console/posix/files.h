@@ -19,8 +19,7 @@ class PosixFileSystem final : public FileSystem {
   // New files start unnamed where the system can link them into place later;
   // `named` is the way of a system that cannot (tests take it too).
   enum class NewFiles { unnamed_where_possible, named };
-  explicit PosixFileSystem(const std::filesystem::path& folder,
-                           NewFiles new_files = NewFiles::unnamed_where_possible);
+  explicit PosixFileSystem(const std::filesystem::path& folder, NewFiles new_files = NewFiles::unnamed_where_possible);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;

@@ -32,8 +32,7 @@ enum class CtrlC { ends_program, recorded };
 
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1,
-                CtrlC ctrl_c = CtrlC::ends_program);
+  PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1, CtrlC ctrl_c = CtrlC::ends_program);
   // Gives the terminal back as it was found, the screen left as it is.
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -124,21 +123,21 @@ class PosixTerminal final : public Terminal {
   bool in_is_tty_ = false;
   bool out_is_tty_ = false;
   bool input_ended_ = false;
-  bool taken_ = false;      // raw mode and the renderer's modes are ours
+  bool taken_ = false;  // raw mode and the renderer's modes are ours
   InputKind input_kind_ = InputKind::stream;
-  size_t waiting_bytes_ = 0;  // known to be readable without blocking
+  size_t waiting_bytes_ = 0;        // known to be readable without blocking
   Nanoseconds waiting_seen_at_{0};  // when they were seen waiting
   // A file is read ahead in blocks and wound back by what was not used.
   static constexpr size_t read_ahead_size = size_t{64} * 1024;
   std::string ahead_;
   size_t ahead_used_ = 0;
   bool size_message_shown_ = false;  // the last frame written is the size message
-  bool suspended_ = false;  // a command runs with the terminal in its normal mode
-  bool released_ = false;   // given back for Ctrl-Z, not yet in the foreground again
-  termios saved_modes_{};   // as found, given back at every exit
+  bool suspended_ = false;           // a command runs with the terminal in its normal mode
+  bool released_ = false;            // given back for Ctrl-Z, not yet in the foreground again
+  termios saved_modes_{};            // as found, given back at every exit
   std::unique_ptr<signals::Handlers> handlers_;
   CtrlC ctrl_c_;
-  bool interrupted_ = false;  // a recorded Ctrl-C not yet read
+  bool interrupted_ = false;          // a recorded Ctrl-C not yet read
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;

@@ -173,9 +173,7 @@ class SwitchedFiles final : public FileSystem, public FolderCalls {
   int rename(const std::string& from, const std::string& to) override { return folders_->rename(from, to); }
   int make_folder(const std::string& path) override { return folders_->make_folder(path); }
   int remove_folder(const std::string& path) override { return folders_->remove_folder(path); }
-  std::optional<std::uintmax_t> free_space(const std::string& folder) override {
-    return folders_->free_space(folder);
-  }
+  std::optional<std::uintmax_t> free_space(const std::string& folder) override { return folders_->free_space(folder); }
 
  private:
   FileSystem* files_;

@@ -14,11 +14,21 @@ struct Rgb {
 };
 
 // The VGA text palette, by PC colour number (6 is brown, not dark yellow).
-inline constexpr std::array<Rgb, 16> vga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00},
-                                             {0x00, 0xAA, 0xAA}, {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
-                                             {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0x55},
-                                             {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                             {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55},
+inline constexpr std::array<Rgb, 16> vga = {{{0x00, 0x00, 0x00},
+                                             {0x00, 0x00, 0xAA},
+                                             {0x00, 0xAA, 0x00},
+                                             {0x00, 0xAA, 0xAA},
+                                             {0xAA, 0x00, 0x00},
+                                             {0xAA, 0x00, 0xAA},
+                                             {0xAA, 0x55, 0x00},
+                                             {0xAA, 0xAA, 0xAA},
+                                             {0x55, 0x55, 0x55},
+                                             {0x55, 0x55, 0xFF},
+                                             {0x55, 0xFF, 0x55},
+                                             {0x55, 0xFF, 0xFF},
+                                             {0xFF, 0x55, 0x55},
+                                             {0xFF, 0x55, 0xFF},
+                                             {0xFF, 0xFF, 0x55},
                                              {0xFF, 0xFF, 0xFF}}};
 
 // The ANSI colour number (0-15) of a PC colour: PC colours keep blue in bit 0
@@ -56,7 +66,8 @@ constexpr int nearest_xterm256(Rgb colour) {
 // Each PC colour's entry in the 256-colour palette.
 inline constexpr std::array<int, 16> vga_in_xterm256 = [] {
   std::array<int, 16> entries{};
-  for (int pc = 0; pc < 16; ++pc) entries[static_cast<std::size_t>(pc)] = nearest_xterm256(vga[static_cast<std::size_t>(pc)]);
+  for (int pc = 0; pc < 16; ++pc)
+    entries[static_cast<std::size_t>(pc)] = nearest_xterm256(vga[static_cast<std::size_t>(pc)]);
   return entries;
 }();
 
