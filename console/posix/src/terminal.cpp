@@ -226,6 +226,29 @@ void PosixTerminal::set_pc_defaults_as_terminal_defaults(bool on) {
   renderer_.set_pc_defaults_as_terminal_defaults(on);
 }
 
+// Reads `fd` until a cursor report is among its bytes, the input ends or
+// the report's time is up, serving signals meanwhile. `bytes` keeps what was
+// read besides the report.
+std::optional<Cursor> PosixTerminal::await_cursor_report(int fd, std::string& bytes, bool& ended) {
+  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
+  std::optional<Cursor> answer;
+  while (!answer && !ended && monotonic_now() < deadline) {
+    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
+    if (fds[0].revents & POLLIN) handle_signals();
+    if (!fds[1].revents) continue;
+    char buffer[256];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<size_t>(n));
+      answer = vt::take_cursor_report(bytes);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended = true;
+    }
+  }
+  return answer;
+}
+
 // Asked only of a terminal on both sides; the bytes read while waiting for
 // the answer are keys, queued in order once the report is taken out.
 std::optional<Cursor> PosixTerminal::query_cursor_position() {
@@ -235,24 +258,9 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
   if (!in_is_tty_) return query_cursor_through_output();
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(out_fd_, vt::cursor_position_request);
-  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
-  std::optional<Cursor> answer;
   bool ended = false;
-  while (!answer && !ended && monotonic_now() < deadline) {
-    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {in_fd_, POLLIN, 0}};
-    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
-    if (fds[0].revents & POLLIN) handle_signals();
-    if (!fds[1].revents) continue;
-    char buffer[256];
-    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<size_t>(n));
-      answer = vt::take_cursor_report(bytes);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ended = true;
-    }
-  }
+  const std::optional<Cursor> answer = await_cursor_report(in_fd_, bytes, ended);
   if (!bytes.empty()) decoder_.feed(bytes, monotonic_now());
   if (ended) {
     input_ended_ = true;
@@ -281,23 +289,9 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
   handlers_->set_owned(true);
   tcsetattr(out_fd_, TCSANOW, &raw);
   write_all(out_fd_, vt::cursor_position_request);
-  const Nanoseconds deadline = monotonic_now() + cursor_report_timeout;
   std::string bytes;
-  std::optional<Cursor> answer;
-  while (!answer && monotonic_now() < deadline) {
-    pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {out_fd_, POLLIN, 0}};
-    if (poll(fds, 2, poll_timeout(deadline)) <= 0) continue;  // timed out, or a signal
-    if (fds[0].revents & POLLIN) handle_signals();
-    if (!(fds[1].revents & POLLIN)) continue;
-    char buffer[64];
-    const ssize_t n = read(out_fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<size_t>(n));
-      answer = vt::take_cursor_report(bytes);
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      break;
-    }
-  }
+  bool ended = false;
+  const std::optional<Cursor> answer = await_cursor_report(out_fd_, bytes, ended);
   tcsetattr(out_fd_, TCSANOW, &saved);
   handlers_->set_owned(taken_);
   handlers_->set_saved_modes(-1, saved);

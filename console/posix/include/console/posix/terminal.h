@@ -86,6 +86,7 @@ class PosixTerminal final : public Terminal {
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
   std::optional<Cursor> query_cursor_through_output();
+  std::optional<Cursor> await_cursor_report(int fd, std::string& bytes, bool& ended);
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
