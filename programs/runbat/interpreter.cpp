@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "runbat/batch_file.h"
 #include "runbat/command_line.h"
@@ -380,8 +381,7 @@ void Interpreter::run_pipeline(std::string_view written, const References& refer
   for (size_t i = 0; i < commands.size(); ++i) {
     const WrittenCommand& command = commands[i];
     Input in;
-    in.bytes = std::move(piped);
-    piped.reset();
+    in.bytes = std::exchange(piped, std::nullopt);
     ScreenOutput screen(machine_.screen);
     BufferOutput pipe_buffer;
     Output* out = i + 1 < commands.size() ? static_cast<Output*>(&pipe_buffer) : &screen;
