@@ -16,7 +16,8 @@ constexpr con::ProgramInfo countdown_info{
         "the hours left below the cursor. It writes the new time to TEMP.BAT in the\n"
         "current folder (\"@echo off\", \"set DIEH=..\", \"set DIEM=..\", DOS line ends,\n"
         "none after the last line), or, when time has run out, runs the adventure's\n"
-        "command \"quit timeover\" through /bin/sh, found on the PATH.\n"};
+        "command \"quit timeover\": through runbat /C when COMSPEC names runbat,\n"
+        "else through /bin/sh, found on the PATH.\n"};
 
 }  // namespace
 
