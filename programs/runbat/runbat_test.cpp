@@ -91,6 +91,9 @@ std::vector<BatchCase> batch_cases() {
   };
 }
 
+// A case shows as its batch file's name in the test's name and its failures.
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.batch; }
+
 class BatchTable : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(BatchTable, LeavesItsScreenFilesAndErrorlevel) {

@@ -324,6 +324,8 @@ struct MissingShellCase {
   int error;
 };
 
+void PrintTo(const MissingShellCase& c, std::ostream* os) { *os << c.shell; }
+
 class MissingShell : public ::testing::TestWithParam<MissingShellCase> {};
 
 TEST_P(MissingShell, IsTheErrorOfTheRefusal) {

@@ -20,6 +20,12 @@
 #include "console/testing/test_platform.h"
 
 namespace con {
+
+// The parameter shows as its name in the tests' names.
+void PrintTo(PosixFileSystem::NewFiles mode, std::ostream* os) {
+  *os << (mode == PosixFileSystem::NewFiles::named ? "named" : "unnamed");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
