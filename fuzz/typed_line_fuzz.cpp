@@ -44,6 +44,7 @@ std::vector<std::string> typed_lines(const std::vector<con::Key>& keys) {
       case con::Key::Kind::character:
         if (line.size() < 255) line += static_cast<char>(key.code);
         break;
+      case con::Key::Kind::interrupt: break;  // this fuzzer never makes one
     }
   }
   lines.pop_back();  // not ended by Enter: the input ends there
