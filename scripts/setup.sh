@@ -16,7 +16,7 @@ package=(
 )
 test=(
   clang libclang-rt-14-dev                 # the clang suite, sanitizer and fuzzer runtimes
-  clang-format-14 clang-tidy-14            # the format and lint checks
+  clang-format-14 clang-tidy-14 python3    # the format and lint checks (its diff runner is Python)
   libgtest-dev libgmock-dev                # unit tests
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
