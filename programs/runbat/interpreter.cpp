@@ -220,6 +220,7 @@ class Interpreter {
   bool write_file(const std::string& path, std::string_view bytes);
   std::vector<HostName> matching_files(std::string_view dos_pattern);
   std::optional<HostName> find_command_file(const std::string& word);
+  bool command_exists(const std::string& word);
   std::string prompt_text();
   void message(std::string_view text) { machine_.screen.write(std::string(text) + std::string(crlf)); }
 
@@ -240,6 +241,11 @@ RunEnd Interpreter::run_batch(const std::string& dos_name, const std::vector<std
   Frame start;
   start.shows_lines = false;
   frames_.push_back(std::move(start));
+  // DOS's message, but a status of its own: a mistyped name is not a batch that ran.
+  if (!command_exists(dos_name)) {
+    message(bad_command);
+    return RunEnd{batch_not_found, errorlevel_};
+  }
   try {
     run_program(dos_name, arguments, false);
   } catch (const BatchEnded& ended) {
@@ -571,6 +577,8 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
   }
   return std::nullopt;
 }
+
+bool Interpreter::command_exists(const std::string& word) { return episodes::named(word) || find_command_file(word); }
 
 void Interpreter::run_program(const std::string& word, const std::string& tail, bool called) {
   std::vector<std::string> arguments;
