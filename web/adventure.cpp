@@ -81,9 +81,12 @@ std::unique_ptr<con::web::Page> page;
 
 extern "C" {
 
-// A fresh machine with an empty drive C:; `clock_speed` above 1 for tests.
-EMSCRIPTEN_KEEPALIVE void adventure_open(double clock_speed) {
-  page = std::make_unique<con::web::Page>(page_programs(), con::web::PageOptions{clock_speed});
+// A fresh machine with an empty drive C:; for tests a `clock_speed` above 1
+// and a fixed time of day (seconds after midnight; negative: the real one).
+EMSCRIPTEN_KEEPALIVE void adventure_open(double clock_speed, double time_of_day) {
+  con::web::PageOptions options{clock_speed, std::nullopt};
+  if (time_of_day >= 0) options.time_of_day = static_cast<std::int64_t>(time_of_day);
+  page = std::make_unique<con::web::Page>(page_programs(), options);
 }
 
 EMSCRIPTEN_KEEPALIVE int adventure_put_file(const char* path, const char* bytes, int length) {

@@ -9,6 +9,7 @@
 
   const query = new URLSearchParams(location.search);
   const clockSpeed = Math.max(1, Number(query.get('speed')) || 1);
+  const timeOfDay = query.has('time') ? Math.max(0, Math.floor(Number(query.get('time')) || 0)) : -1;
   const remembered = {
     get: (name) => { try { return localStorage.getItem('adventure.' + name); } catch (e) { return null; } },
     set: (name, value) => { try { localStorage.setItem('adventure.' + name, value); } catch (e) { /* private mode */ } },
@@ -409,7 +410,7 @@
   async function start() {
     await storage.open();
     current = await storage.read();
-    Module._adventure_open(clockSpeed);
+    Module._adventure_open(clockSpeed, timeOfDay);
     if (current) {
       putFiles(current.files);
     } else {

@@ -50,7 +50,7 @@ bool names_batch_runner(const std::optional<std::string>& comspec) {
 
 struct PageShared {
   PageShared(std::vector<PageProgram> table, PageOptions options)
-      : programs(std::move(table)), time(options.clock_speed), tones(time) {}
+      : programs(std::move(table)), time(options), tones(time) {}
 
   std::vector<PageProgram> programs;
   PageTime time;

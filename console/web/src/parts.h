@@ -43,14 +43,16 @@ class KeyInput {
 // its event loop back in slices short enough for keys and blinking.
 class PageTime {
  public:
-  explicit PageTime(double speed);
+  explicit PageTime(const PageOptions& options);
   Nanoseconds now() const;
   // Sleeps at most one slice (about 20 ms of real time) towards `deadline`.
   void pause_towards(Nanoseconds deadline) const;
   double speed() const { return speed_; }
+  Ticks time_of_day() const;
 
  private:
   double speed_;
+  std::optional<std::int64_t> fixed_time_of_day_;
   double origin_milliseconds_;
 };
 

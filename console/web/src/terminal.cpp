@@ -44,7 +44,15 @@ bool KeyInput::take_interrupt() {
 
 // ---- Time ----
 
-PageTime::PageTime(double speed) : speed_(speed > 0 ? speed : 1.0), origin_milliseconds_(emscripten_get_now()) {}
+PageTime::PageTime(const PageOptions& options)
+    : speed_(options.clock_speed > 0 ? options.clock_speed : 1.0),
+      fixed_time_of_day_(options.time_of_day),
+      origin_milliseconds_(emscripten_get_now()) {}
+
+Ticks PageTime::time_of_day() const {
+  if (fixed_time_of_day_) return Ticks(*fixed_time_of_day_ * 1193180 / 65536);
+  return Ticks(static_cast<std::int64_t>(web_local_seconds() * 1193180.0 / 65536.0));
+}
 
 Nanoseconds PageTime::now() const {
   const double elapsed = (emscripten_get_now() - origin_milliseconds_) * speed_;
@@ -173,9 +181,7 @@ std::optional<Cursor> WebTerminal::query_cursor_position() {
 
 // ---- Clock ----
 
-Ticks WebClock::ticks_since_midnight() {
-  return Ticks(static_cast<std::int64_t>(web_local_seconds() * 1193180.0 / 65536.0));
-}
+Ticks WebClock::ticks_since_midnight() { return time_.time_of_day(); }
 
 void WebClock::sleep_until(Nanoseconds deadline) {
   while (time_.now() < deadline) terminal_.wait_towards(deadline);

@@ -5,8 +5,10 @@
 // page's storage by the page), and the programs run in-process as functions
 // on nested platforms sharing all of these.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,9 @@ struct PageOptions {
   // How much faster than real time the clock runs (tests play through the
   // waits); tones are silent when it is not 1.
   double clock_speed = 1.0;
+  // A time of day that stands still (seconds since midnight), so that a test
+  // gets the random numbers another machine got; the real one when unset.
+  std::optional<std::int64_t> time_of_day;
 };
 
 struct PageShared;  // what every program in the page shares
