@@ -36,6 +36,14 @@ constexpr std::string_view all_files_question = "All files in directory will be 
 
 constexpr size_t deepest_call = 200;  // CALLs inside CALLs, as far as DOS's memory went
 
+// The host's local time now, as strftime writes it with `format`.
+std::string local_time_text(con::HostLookups& host, const char* format) {
+  const std::optional<std::tm> now = host.local_time(host.seconds_now());
+  if (!now) return {};
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, format, &*now));
+}
+
 // ---- Ways out of a line ----------------------------------------------------------------
 
 struct BatchEnded {
@@ -354,17 +362,11 @@ std::string Interpreter::prompt_text() {
       case 'H': result += '\b'; break;
       case 'V': result += "runbat"; break;
       case 'T': {
-        const std::time_t now = std::time(nullptr);
-        char text[16];
-        std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));
-        result += text;
+        result += local_time_text(machine_.host, "%H:%M:%S");
         break;
       }
       case 'D': {
-        const std::time_t now = std::time(nullptr);
-        char text[24];
-        std::strftime(text, sizeof text, "%a %m-%d-%Y", std::localtime(&now));
-        result += text;
+        result += local_time_text(machine_.host, "%a %m-%d-%Y");
         break;
       }
       default: break;  // DOS shows nothing for an unknown code
@@ -601,7 +603,7 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
       case con::ProgramEnd::Kind::exited: errorlevel_ = end.code & 0xff; break;
       case con::ProgramEnd::Kind::signalled:
         errorlevel_ = 255;
-        if (end.code == 2) {  // SIGINT: Ctrl-C reached the program, which DOS showed as at a key read
+        if (machine_.host.ended_by_interrupt(end)) {  // Ctrl-C reached the program: DOS showed it as at a key read
           machine_.screen.write("^C\r\n");
           ask_terminate();
         }
@@ -1258,10 +1260,9 @@ void Interpreter::dir_command(const std::vector<std::string>& words, Output& out
     const bool split = dot != std::string::npos && dot > 0 && dot <= 8 && name.size() - dot - 1 <= 3;
     std::string column =
         split ? padded(name.substr(0, dot), 8) + " " + padded(name.substr(dot + 1), 3) : padded(name, 12);
-    const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
     char stamp[32] = "";
-    std::tm local{};
-    if (localtime_r(&when, &local)) {
+    if (const std::optional<std::tm> at = machine_.host.local_time(e.modified_seconds)) {
+      const std::tm& local = *at;
       const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
       std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
                     local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
