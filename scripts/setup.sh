@@ -23,6 +23,7 @@ test=(
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings
+  pmccabe                                  # function sizes and McCabe complexity for the style check
 )
 
 case "${1:-}" in

@@ -11,6 +11,7 @@
 
 #include "console/posix/command_interpreter.h"
 #include "console/posix/run_program.h"
+#include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
 #include "runbat/interpreter.h"
 
@@ -30,11 +31,16 @@ constexpr const char* help_text =
     "  --help, /?   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "Built in: CALL CD CHOICE CLS COPY DEL DIR ECHO ERASE EXIT FOR GOTO IF MD\n"
-    "MORE PATH PAUSE PROMPT RD REM REN SET SHIFT TYPE.\n"
+    "Built in:\n";
+
+constexpr const char* help_end =
+    "\n"
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
     "while a key was wanted, 130 when the batch job was terminated.\n"
     "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n";
+
+// The usage, the built-in commands from their table, and the rest.
+std::string help() { return help_text + runbat::built_in_help() + help_end; }
 
 std::string own_path(const char* argv0) {
   std::error_code ec;
@@ -91,11 +97,11 @@ int run_batch_job(con::Console& console, con::Platform& platform, const runbat::
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
-    std::fputs(help_text, stderr);
+    std::fputs(help().c_str(), stderr);
     return 2;
   }
   if (arguments[0] == "--help" || arguments[0] == "/?" || arguments[0] == "-h") {
-    std::fputs(help_text, stdout);
+    std::fputs(help().c_str(), stdout);
     return 0;
   }
   if (arguments[0] == "--version") {
