@@ -13,6 +13,7 @@ play=(
 )
 package=(
   dpkg-dev                                 # dpkg-shlibdeps finds the package's dependencies
+  file                                     # CPack's DEB generator tells binaries apart with it
 )
 test=(
   clang libclang-rt-14-dev                 # the clang suite, sanitizer and fuzzer runtimes
@@ -23,6 +24,7 @@ test=(
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings
+  git                                      # the style check reads what changed since main
   pmccabe                                  # function sizes and McCabe complexity for the style check
 )
 
@@ -40,7 +42,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup.sh: missing: ${missing[*]}" >&2
+    echo "setup.sh: installing them needs root: run this script as root once, or install sudo" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -80,6 +80,11 @@ RunEnd Interpreter::run_batch(const std::string& dos_name, const std::vector<std
   Frame start;
   start.shows_lines = false;
   frames.push_back(std::move(start));
+  // DOS's message, but a status of its own: a mistyped name is not a batch that ran.
+  if (!command_exists(dos_name)) {
+    message(bad_command);
+    return RunEnd{batch_not_found, errorlevel};
+  }
   try {
     run_program(dos_name, arguments, false);
   } catch (const BatchEnded& ended) {
@@ -235,6 +240,8 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
   }
   return std::nullopt;
 }
+
+bool Interpreter::command_exists(const std::string& word) { return episodes::named(word) || find_command_file(word); }
 
 void Interpreter::run_program(const std::string& word, const std::string& tail, bool called) {
   std::vector<std::string> arguments;

@@ -144,6 +144,7 @@ class Interpreter {
 
   // ---- Programs and other batch files (interpreter.cpp) ----
   std::optional<HostName> find_command_file(const std::string& word);
+  bool command_exists(const std::string& word);
   void run_program(const std::string& word, const std::string& tail, bool called);
   void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
 
