@@ -30,7 +30,7 @@ const BuiltIn* find_built_in(std::string_view name, Dialect dialect) {
 }
 
 std::string built_in_help() {
-  constexpr size_t names_width = 16;
+  constexpr size_t names_width = 13;
   std::string text;
   for (const BuiltIn& entry : built_ins()) {
     std::string names(entry.name);

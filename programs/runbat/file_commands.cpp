@@ -11,15 +11,6 @@ namespace runbat {
 
 namespace {
 
-constexpr std::string_view invalid_directory = "Invalid directory";
-constexpr std::string_view cannot_make_folder = "Unable to create directory";
-constexpr std::string_view cannot_remove_folder = "Invalid path, not directory,\r\nor directory not empty";
-constexpr std::string_view duplicate_or_missing = "Duplicate file name or file not found";
-constexpr std::string_view copied_onto_itself = "File cannot be copied onto itself";
-constexpr std::string_view access_denied = "Access denied";
-constexpr std::string_view invalid_drive = "Invalid drive specification";
-constexpr std::string_view all_files_question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
-
 std::string grouped(std::uintmax_t n) {
   std::string digits = std::to_string(n);
   std::string result;
@@ -34,7 +25,6 @@ std::string padded(std::string text, size_t width, bool right = false) {
   if (text.size() >= width) return text;
   return right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
 }
-
 
 }  // namespace
 
@@ -109,7 +99,7 @@ void delete_command(Interpreter& run, const CommandCall& call) {
   const auto host = run.names.resolve(names[0]);
   if (!host) {
     run.message(names[0].size() >= 2 && names[0][1] == ':' && upper_char(names[0][0]) != 'C' ? invalid_drive
-                                                                                         : file_not_found);
+                                                                                             : file_not_found);
     return;
   }
   // A folder, or "*.*", is every file in it, asked for first.
@@ -161,8 +151,8 @@ void copy_command(Interpreter& run, const CommandCall& call) {
     return;
   }
   const std::string destination = names.size() > 1 ? names[1] : std::string();
-  const auto target =
-      destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true}) : run.names.resolve(destination);
+  const auto target = destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
+                                          : run.names.resolve(destination);
   if (!target) {
     run.message("Invalid path");
     out.line("        0 file(s) copied");
@@ -227,7 +217,8 @@ void rename_command(Interpreter& run, const CommandCall& call) {
   for (const HostName& file : files) {
     const std::string new_name = has_wildcards(words[1]) ? apply_wildcards(words[1], file.name) : upper_case(words[1]);
     const HostName to{file.folder, new_name, false};
-    if (run.machine.folders.find_any_case(file.folder, new_name) || run.machine.folders.rename(file.path(), to.path()) != 0) {
+    if (run.machine.folders.find_any_case(file.folder, new_name) ||
+        run.machine.folders.rename(file.path(), to.path()) != 0) {
       run.message(duplicate_or_missing);
     }
   }

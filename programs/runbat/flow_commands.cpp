@@ -7,8 +7,6 @@ namespace runbat {
 
 namespace {
 
-constexpr std::string_view label_not_found = "Label not found";
-
 void if_command(Interpreter& run, const CommandCall& call) {
   const std::string_view tail = call.tail;
   const References& references = call.references;

@@ -29,6 +29,17 @@ constexpr std::string_view file_not_found = "File not found";
 constexpr std::string_view syntax_error = "Syntax error";
 constexpr std::string_view required_parameter = "Required parameter missing";
 constexpr std::string_view file_creation_error = "File creation error";
+constexpr std::string_view invalid_directory = "Invalid directory";
+constexpr std::string_view cannot_make_folder = "Unable to create directory";
+constexpr std::string_view cannot_remove_folder = "Invalid path, not directory,\r\nor directory not empty";
+constexpr std::string_view duplicate_or_missing = "Duplicate file name or file not found";
+constexpr std::string_view copied_onto_itself = "File cannot be copied onto itself";
+constexpr std::string_view access_denied = "Access denied";
+constexpr std::string_view invalid_drive = "Invalid drive specification";
+constexpr std::string_view all_files_question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
+constexpr std::string_view label_not_found = "Label not found";
+constexpr std::string_view terminate_question = "Terminate batch job (Y/N)?";
+constexpr std::string_view press_any_key = "Press any key to continue . . .";
 
 // ---- Ways out of a line ----------------------------------------------------------------
 

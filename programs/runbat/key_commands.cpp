@@ -9,9 +9,6 @@ namespace runbat {
 
 namespace {
 
-constexpr std::string_view terminate_question = "Terminate batch job (Y/N)?";
-constexpr std::string_view press_any_key = "Press any key to continue . . .";
-
 std::string without_quotes(std::string_view text) {
   text = trim_blanks(text);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
