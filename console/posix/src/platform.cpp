@@ -33,7 +33,7 @@ struct PosixPlatform::Parts {
         tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)),
         folders("."),
-        programs("."),
+        programs(".", ctrl_c_recorded ? &terminal : nullptr),
         host(argc > 0 ? argv[0] : "") {}
   PosixTerminal terminal;
   PosixClock clock;
