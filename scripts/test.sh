@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: with g++ (then the
 # format and lint check of changed code), with clang, in the Release build that
 # installing uses (which also builds and checks the Debian package), and under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers for a few
+# AddressSanitizer and UndefinedBehaviorSanitizer, the web build (its unit
+# suites under node, scripts/web.sh --test), then the fuzzers for a few
 # seconds each. Every suite but the sanitizers' runs the sound threads' tests
 # under ThreadSanitizer too (tsan.*).
 set -euo pipefail
@@ -63,6 +64,13 @@ fi
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "tests under ASan and UBSan" build-sanitize -DEPISODES_SANITIZE=ON
+
+# The web page: the unit suites built with emscripten under node, and the
+# page played in headless Chromium.
+echo "== web page"
+web_start=$SECONDS
+bash scripts/web.sh --test || step_failed "web page (scripts/web.sh --test)"
+echo "-- web page: $((SECONDS - web_start)) s"
 
 echo "== fuzzers, short runs"
 bash fuzz/run.sh --short || step_failed "fuzzers (fuzz/run.sh --short)"

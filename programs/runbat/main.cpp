@@ -11,6 +11,7 @@
 
 #include "console/posix/command_interpreter.h"
 #include "console/posix/run_program.h"
+#include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
 #include "runbat/demo_folder.h"
 #include "runbat/interpreter.h"
@@ -35,14 +36,19 @@ constexpr const char* help_text =
     "  --help, /?   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "Built in: CALL CD CHOICE CLS COPY DEL DIR ECHO ERASE EXIT FOR GOTO IF MD\n"
-    "MORE PATH PAUSE PROMPT RD REM REN SET SHIFT TYPE.\n"
+    "Built in:\n";
+
+constexpr const char* help_end =
+    "\n"
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
     "while a key was wanted, 2 for an unknown option or a batch file outside\n"
     "drive C:, 3 when the batch file is not found, 4 when the demo cannot be\n"
     "set up, 130 when the batch job was terminated.\n"
     "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n"
     "See man 6 runbat.\n";
+
+// The usage, the built-in commands from their table, and the rest.
+std::string help() { return help_text + runbat::built_in_help() + help_end; }
 
 // A wrong command line: runbat's own words on standard error, and status 2.
 constexpr int usage_error = 2;
@@ -123,11 +129,11 @@ int run_batch_job(con::Console& console, con::Platform& platform, const runbat::
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
-    std::fputs(help_text, stderr);
+    std::fputs(help().c_str(), stderr);
     return usage_error;
   }
   if (arguments[0] == "--help" || arguments[0] == "/?" || arguments[0] == "-h") {
-    std::fputs(help_text, stdout);
+    std::fputs(help().c_str(), stdout);
     return 0;
   }
   if (arguments[0] == "--version") {
