@@ -16,7 +16,8 @@ using con::testing::ScratchFolder;
 
 TEST(DemoFolder, TheInstalledDemoLiesWhereTheInstallPutItFromTheRunnersFolder) {
   EXPECT_EQ(installed_demo("/usr/games/runbat", "../share/games/episodes/demo"), "/usr/share/games/episodes/demo");
-  EXPECT_EQ(installed_demo("/home/a/.local/bin/runbat", "../share/episodes/demo"), "/home/a/.local/share/episodes/demo");
+  EXPECT_EQ(installed_demo("/home/a/.local/bin/runbat", "../share/episodes/demo"),
+            "/home/a/.local/share/episodes/demo");
 }
 
 TEST(DemoFolder, ThePlayersCopyGoesUnderTheDataHomeOrTheHomeFolder) {
@@ -28,8 +29,8 @@ TEST(DemoFolder, ThePlayersCopyGoesUnderTheDataHomeOrTheHomeFolder) {
   const Case cases[] = {
       {nullptr, "/home/a", "/home/a/.local/share/episodes/demo"},
       {"/data", "/home/a", "/data/episodes/demo"},
-      {"", "/home/a", "/home/a/.local/share/episodes/demo"},          // empty: ignored
-      {"data", "/home/a", "/home/a/.local/share/episodes/demo"},      // relative: ignored
+      {"", "/home/a", "/home/a/.local/share/episodes/demo"},      // empty: ignored
+      {"data", "/home/a", "/home/a/.local/share/episodes/demo"},  // relative: ignored
       {nullptr, nullptr, std::nullopt},
       {nullptr, "", std::nullopt},
       {nullptr, "home", std::nullopt},

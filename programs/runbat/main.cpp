@@ -94,7 +94,7 @@ std::optional<std::string> dos_name_of(const std::string& argument) {
 // runbat --demo: into the player's copy of the demo, brought up to date from
 // the installed one; the folder to play in, or nullopt after saying why not.
 std::optional<std::filesystem::path> enter_demo_folder(const std::string& runner) {
-  const auto folder = runbat::player_demo_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  auto folder = runbat::player_demo_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!folder) {
     std::fputs("runbat: --demo needs HOME, the folder its copy of the demo goes in\n", stderr);
     return std::nullopt;
