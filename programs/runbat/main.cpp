@@ -2,6 +2,7 @@
 // programs. main only reads the command line; run_program builds the real
 // machine.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console/run_program.h"
 #include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
+#include "runbat/demo_folder.h"
 #include "runbat/interpreter.h"
 
 namespace {
@@ -17,12 +19,16 @@ namespace {
 constexpr const char* help_text =
     "Usage: runbat BATCHFILE [ARGUMENTS...]\n"
     "       runbat /C COMMAND-LINE\n"
+    "       runbat --demo\n"
     "Runs a DOS batch file in this terminal as the DOS 6 command interpreter did.\n"
     "The current folder is drive C:. The episodes shootout, commrepair and\n"
     "countdown run by name (also as SHOOTOUT.EXE, COMMREPA, COUNTDOW.COM, ...),\n"
     "found beside runbat or on the PATH. Other DOS programs cannot run here.\n"
     "\n"
     "  /C LINE      run one command line and end (as COMSPEC /C)\n"
+    "  --demo       play the demo adventure in your copy of it, made the first\n"
+    "               time in ~/.local/share/episodes/demo (or $XDG_DATA_HOME/\n"
+    "               episodes/demo) and kept; remove that folder to start over\n"
     "  --help, /?   show this help\n"
     "  --version    show the version\n"
     "\n"
@@ -32,8 +38,8 @@ constexpr const char* help_end =
     "\n"
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
     "while a key was wanted, 2 for an unknown option or a batch file outside\n"
-    "drive C:, 3 when the batch file is not found, 130 when the batch job was\n"
-    "terminated.\n"
+    "drive C:, 3 when the batch file is not found, 4 when the demo cannot be\n"
+    "set up, 130 when the batch job was terminated.\n"
     "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n"
     "See man 6 runbat.\n";
 
@@ -42,6 +48,7 @@ std::string help() { return help_text + runbat::built_in_help() + help_end; }
 
 // A wrong command line: runbat's own words on standard error, and status 2.
 constexpr int usage_error = 2;
+constexpr int demo_error = 4;
 
 // The episodes come from beside runbat first, then from the PATH as it was
 // when runbat started.
@@ -67,6 +74,26 @@ void learn_host(con::HostLookups& host, runbat::Settings& settings) {
     }
     return std::nullopt;
   };
+}
+
+// runbat --demo: into the player's copy of the demo, brought up to date from
+// the installed one; the folder to play in, or nullopt after saying why not.
+std::optional<std::filesystem::path> enter_demo_folder(const std::string& runner) {
+  auto folder = runbat::player_demo_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!folder) {
+    std::fputs("runbat: --demo needs HOME, the folder its copy of the demo goes in\n", stderr);
+    return std::nullopt;
+  }
+  std::string failure =
+      runbat::bring_demo_up_to_date(runbat::installed_demo(runner, EPISODES_DEMO_FROM_PROGRAMS), *folder);
+  std::error_code ec;
+  if (failure.empty()) std::filesystem::current_path(*folder, ec);
+  if (ec) failure = "cannot change to " + folder->string() + ": " + ec.message();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "runbat: --demo: %s\n", failure.c_str());
+    return std::nullopt;
+  }
+  return folder;
 }
 
 // The batch file with its arguments, or (without one) the /C line, over the
@@ -101,18 +128,26 @@ int main(int argc, char** argv) {
   }
   // A word that starts with '-' is an option; a batch file of such a name runs
   // as ./-NAME.BAT.
-  if (arguments[0].size() > 1 && arguments[0][0] == '-') {
+  if (arguments[0].size() > 1 && arguments[0][0] == '-' && arguments[0] != "--demo") {
     std::fprintf(stderr, "runbat: unknown option %s (runbat --help lists the options)\n", arguments[0].c_str());
     return usage_error;
   }
+  const bool demo = arguments[0] == "--demo";
   const bool one_line = arguments[0] == "/C" || arguments[0] == "/c";
   std::optional<std::string> batch;
+  std::optional<std::filesystem::path> demo_folder;
   runbat::Settings settings;
   settings.environment = con::Environment::from_process().variables();
   con::ProgramOptions options;
   // Ctrl-C asks whether to terminate the batch job instead of ending runbat.
   options.ctrl_c_recorded = true;
   options.before_start = [&](con::HostLookups& host) -> std::optional<int> {
+    if (demo) {
+      demo_folder = enter_demo_folder(host.own_location());
+      if (!demo_folder) return demo_error;
+      batch = "ADVENT.BAT";
+      return std::nullopt;
+    }
     if (one_line) return std::nullopt;
     batch = host.dos_path(arguments[0]);
     if (batch) return std::nullopt;
@@ -124,9 +159,14 @@ int main(int argc, char** argv) {
   };
 
   // At the terminal's cursor until the first clear.
-  return con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, options,
-                          [&](con::Console& console, con::RunnerPlatform& platform) {
-                            learn_host(platform.host(), settings);
-                            return run_batch_job(console, platform, settings, batch, arguments);
-                          });
+  const int status = con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, options,
+                                      [&](con::Console& console, con::RunnerPlatform& platform) {
+                                        learn_host(platform.host(), settings);
+                                        return run_batch_job(console, platform, settings, batch, arguments);
+                                      });
+  // Said once the terminal is given back, where the story's last screen stays.
+  if (demo_folder) {
+    std::fprintf(stderr, "The demo is played in %s; remove that folder to start it over.\n", demo_folder->c_str());
+  }
+  return status;
 }
