@@ -11,6 +11,7 @@
 
 #include "console/posix/command_interpreter.h"
 #include "console/posix/run_program.h"
+#include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
 #include "runbat/interpreter.h"
 
@@ -30,11 +31,22 @@ constexpr const char* help_text =
     "  --help, /?   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "Built in: CALL CD CHOICE CLS COPY DEL DIR ECHO ERASE EXIT FOR GOTO IF MD\n"
-    "MORE PATH PAUSE PROMPT RD REM REN SET SHIFT TYPE.\n"
+    "Built in:\n";
+
+constexpr const char* help_end =
+    "\n"
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
-    "while a key was wanted, 130 when the batch job was terminated.\n"
-    "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n";
+    "while a key was wanted, 2 for an unknown option or a batch file outside\n"
+    "drive C:, 3 when the batch file is not found, 130 when the batch job was\n"
+    "terminated.\n"
+    "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n"
+    "See man 6 runbat.\n";
+
+// The usage, the built-in commands from their table, and the rest.
+std::string help() { return help_text + runbat::built_in_help() + help_end; }
+
+// A wrong command line: runbat's own words on standard error, and status 2.
+constexpr int usage_error = 2;
 
 std::string own_path(const char* argv0) {
   std::error_code ec;
@@ -91,16 +103,22 @@ int run_batch_job(con::Console& console, con::Platform& platform, const runbat::
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
-    std::fputs(help_text, stderr);
-    return 2;
+    std::fputs(help().c_str(), stderr);
+    return usage_error;
   }
   if (arguments[0] == "--help" || arguments[0] == "/?" || arguments[0] == "-h") {
-    std::fputs(help_text, stdout);
+    std::fputs(help().c_str(), stdout);
     return 0;
   }
   if (arguments[0] == "--version") {
     std::fputs(version_text, stdout);
     return 0;
+  }
+  // A word that starts with '-' is an option; a batch file of such a name runs
+  // as ./-NAME.BAT.
+  if (arguments[0].size() > 1 && arguments[0][0] == '-') {
+    std::fprintf(stderr, "runbat: unknown option %s (runbat --help lists the options)\n", arguments[0].c_str());
+    return usage_error;
   }
   const bool one_line = arguments[0] == "/C" || arguments[0] == "/c";
   std::optional<std::string> batch;
@@ -111,7 +129,7 @@ int main(int argc, char** argv) {
                    "runbat: %s is outside the current folder, which is drive C:.\n"
                    "Change to the adventure's folder first.\n",
                    arguments[0].c_str());
-      return 2;
+      return usage_error;
     }
   }
   runbat::Settings settings;
