@@ -35,7 +35,8 @@ class Parser {
       joined.children.push_back(std::move(*more));
       node = std::move(joined);
     }
-    if (error_.empty() && !needs_more_ && at_ < text_.size()) error_ = std::string(1, peek()) + " was unexpected at this time.";
+    if (error_.empty() && !needs_more_ && at_ < text_.size())
+      error_ = std::string(1, peek()) + " was unexpected at this time.";
     result.needs_more = needs_more_;
     result.error = error_;
     if (error_.empty() && !needs_more_) result.node = std::move(node);
@@ -57,8 +58,8 @@ class Parser {
   // The word at the reading place, upper-cased, without taking it.
   std::string word_ahead() const {
     size_t end = at_;
-    while (end < text_.size() && !is_delimiter(text_[end]) && std::string_view("()/\"&|<>\n^").find(text_[end]) ==
-                                                                  std::string_view::npos) {
+    while (end < text_.size() && !is_delimiter(text_[end]) &&
+           std::string_view("()/\"&|<>\n^").find(text_[end]) == std::string_view::npos) {
       ++end;
     }
     return upper_case(text_.substr(at_, end - at_));
@@ -210,8 +211,8 @@ class Parser {
     r.target = token([this](char c) {
       return is_blank(c) || c == '&' || c == '|' || c == '<' || c == '>' || (depth_ > 0 && c == ')');
     });
-    if (r.target.empty()) fail(std::string(at_end_of_line() ? "newline" : std::string(1, peek())) +
-                               " was unexpected at this time.");
+    if (r.target.empty())
+      fail(std::string(at_end_of_line() ? "newline" : std::string(1, peek())) + " was unexpected at this time.");
     return r;
   }
 
@@ -242,8 +243,8 @@ class Parser {
         at_ += 2;
         continue;
       }
-      const bool stream_digit = !quoted && (c == '1' || c == '2') && peek(1) == '>' &&
-                                (node.text.empty() || is_blank(node.text.back()));
+      const bool stream_digit =
+          !quoted && (c == '1' || c == '2') && peek(1) == '>' && (node.text.empty() || is_blank(node.text.back()));
       if (!quoted && (c == '<' || c == '>' || stream_digit)) {
         node.redirections.push_back(redirection());
         continue;

@@ -16,9 +16,9 @@ namespace runbat {
 struct CmdRedirection {
   enum class Kind { output, append, input };
   Kind kind = Kind::output;
-  int stream = 1;        // 1 standard output (and 0 input), 2 the error messages
-  int to_stream = 0;     // `2>&1`: the stream it joins, 0 for a file
-  std::string target;    // as written, quotes kept
+  int stream = 1;      // 1 standard output (and 0 input), 2 the error messages
+  int to_stream = 0;   // `2>&1`: the stream it joins, 0 for a file
+  std::string target;  // as written, quotes kept
   friend bool operator==(const CmdRedirection&, const CmdRedirection&) = default;
 };
 
@@ -34,10 +34,10 @@ struct CmdCondition {
 };
 
 struct CmdFor {
-  char option = 0;        // 0, 'L', 'F', 'D' or 'R'
-  std::string options;    // FOR /F's quoted options, quotes taken off; FOR /R's folder
-  char variable = 0;      // the V of %%V
-  std::string set;        // between the parentheses, as written
+  char option = 0;      // 0, 'L', 'F', 'D' or 'R'
+  std::string options;  // FOR /F's quoted options, quotes taken off; FOR /R's folder
+  char variable = 0;    // the V of %%V
+  std::string set;      // between the parentheses, as written
   friend bool operator==(const CmdFor&, const CmdFor&) = default;
 };
 

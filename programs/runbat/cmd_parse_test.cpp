@@ -85,10 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{":label", ""}, ParseCase{":: a note & (", ""}, ParseCase{"rem x & del *.* (", "{rem x & del *.* (}"},
         ParseCase{"a & b", "&[{a } {b}]"}, ParseCase{"a&&b||c", "||[&&[{a} {b}] {c}]"},
         ParseCase{"a | b & c", "&[|[{a } {b }] {c}]"}, ParseCase{"echo a^&b", "{echo a&b}"},
-        ParseCase{"echo \"a & b\" ^| c", "{echo \"a & b\" | c}"},
-        ParseCase{"echo x>>LOG.TXT", "{echo x} >>LOG.TXT"}, ParseCase{"del x 2>nul", "{del x } 2>nul"},
-        ParseCase{"dir >out.txt 2>&1", "{dir  } >out.txt 2>&1"}, ParseCase{"set /p V=<Data/name.txt", "{set /p V=} <Data/name.txt"},
-        ParseCase{"echo 12>x", "{echo 12} >x"}, ParseCase{"echo \"a>b\"", "{echo \"a>b\"}"},
+        ParseCase{"echo \"a & b\" ^| c", "{echo \"a & b\" | c}"}, ParseCase{"echo x>>LOG.TXT", "{echo x} >>LOG.TXT"},
+        ParseCase{"del x 2>nul", "{del x } 2>nul"}, ParseCase{"dir >out.txt 2>&1", "{dir  } >out.txt 2>&1"},
+        ParseCase{"set /p V=<Data/name.txt", "{set /p V=} <Data/name.txt"}, ParseCase{"echo 12>x", "{echo 12} >x"},
+        ParseCase{"echo \"a>b\"", "{echo \"a>b\"}"},
         ParseCase{"if %A%==1 echo one & echo too", "IF<%A% == 1>[&[{echo one } {echo too}]]"},
         ParseCase{"if /i not \"%A%\" == \"x y\" goto :eof", "IF</I NOT \"%A%\" == \"x y\">[{goto :eof}]"},
         ParseCase{"IF %N% GEQ 10 (echo big) else (echo small)", "IF<%N% GEQ 10>[({echo big}) ({echo small})]"},
@@ -100,18 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"for /L %%i in (1,1,5) do (echo %%i)", "FOR</L i in 1,1,5>[({echo %%i})]"},
         ParseCase{"for /f \"tokens=1,2 delims=,\" %%a in ('type x') do set %%a=%%b",
                   "FOR</F 'tokens=1,2 delims=,' a in 'type x'>[{set %%a=%%b}]"},
-        ParseCase{"(echo a) > out.txt", "({echo a}) >out.txt"},
-        ParseCase{"(echo a\necho b\n)", "({echo a} {echo b})"},
+        ParseCase{"(echo a) > out.txt", "({echo a}) >out.txt"}, ParseCase{"(echo a\necho b\n)", "({echo a} {echo b})"},
         ParseCase{"(\n  @echo a)\n", "(@{echo a})"},
         // What cmd.exe cannot read, in its words.
         ParseCase{"if x", "!The syntax of the command is incorrect."},
         ParseCase{"if a LIKE b echo", "!The syntax of the command is incorrect."},
         ParseCase{"for %%V in (a) echo", "!The syntax of the command is incorrect."},
-        ParseCase{"a && ", "!&& was unexpected at this time."}, ParseCase{"echo >", "!newline was unexpected at this time."}));
+        ParseCase{"a && ", "!&& was unexpected at this time."},
+        ParseCase{"echo >", "!newline was unexpected at this time."}));
 
 TEST(LogicalLines, JoinTheLinesOfAnOpenBlock) {
   const std::vector<std::string> lines{"@echo off", "if 1==1 (", "  echo (inner", "  set X=1", ") else (",
-                                       "  echo no", ")", "echo after"};
+                                       "  echo no", ")",         "echo after"};
   LogicalLine first = read_logical_line(lines, 0);
   EXPECT_EQ(first.next, 1u);
   LogicalLine block = read_logical_line(lines, 1);

@@ -106,7 +106,8 @@ std::string apply_modifiers(std::string_view modifiers, std::string_view value,
   const bool whole = has('F') || !(has('D') || has('P') || has('N') || has('X') || has('S'));
   std::string path;
   if (whole || has('D')) path += full.substr(0, std::min<size_t>(2, full.size()));
-  if (whole || has('P')) path += full.substr(std::min<size_t>(2, name_start), name_start - std::min<size_t>(2, name_start));
+  if (whole || has('P'))
+    path += full.substr(std::min<size_t>(2, name_start), name_start - std::min<size_t>(2, name_start));
   if (whole || has('N')) path += full.substr(name_start, dot - name_start);
   if (whole || has('X')) path += full.substr(dot);
   const bool path_wanted = has('F') || has('D') || has('P') || has('N') || has('X') || has('S');
@@ -156,7 +157,8 @@ bool parse_tokens(std::string_view spec, ForFOptions& options) {
 
 }  // namespace
 
-std::optional<ForFOptions> parse_for_f_options(std::string_view text) {
+std::optional<ForFOptions> parse_for_f_options(std::string_view options_text) {
+  const std::string_view text = options_text;
   ForFOptions options;
   size_t at = 0;
   while (at < text.size()) {

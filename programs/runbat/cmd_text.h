@@ -49,7 +49,7 @@ struct ForFOptions {
 };
 
 // nullopt when the options cannot be read (cmd.exe: a syntax error).
-std::optional<ForFOptions> parse_for_f_options(std::string_view options);
+std::optional<ForFOptions> parse_for_f_options(std::string_view options_text);
 
 // The values a line gives the variables (the first, then the ones after it
 // in letter order); nullopt when the line gives none (empty, the eol

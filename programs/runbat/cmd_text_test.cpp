@@ -19,18 +19,19 @@ TEST_P(ValueEdits, TakePartsAndReplaceAsCmdDoes) {
   EXPECT_EQ(edit_value(GetParam().value, GetParam().edit), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ValueEdits,
-    ::testing::Values(EditCase{"ABCDEFG", "~0,1", "A"}, EditCase{"ABCDEFG", "~2", "CDEFG"},
-                      EditCase{"ABCDEFG", "~2,3", "CDE"}, EditCase{"ABCDEFG", "~-2", "FG"},
-                      EditCase{"ABCDEFG", "~-3,2", "EF"}, EditCase{"ABCDEFG", "~1,-1", "BCDEF"},
-                      EditCase{"ABCDEFG", "~0,-10", ""}, EditCase{"ABCDEFG", "~10", ""},
-                      EditCase{"ABCDEFG", "~-10,2", "AB"}, EditCase{"ABC", "~0,100", "ABC"},
-                      EditCase{"ABC", "~x", std::nullopt}, EditCase{"ABC", "~1,", std::nullopt},
-                      EditCase{"a-b-c", "-=+", "a+b+c"}, EditCase{"Hello World", "o=0", "Hell0 W0rld"},
-                      EditCase{"Hello World", "WORLD=you", "Hello you"}, EditCase{"a b c", " =", "abc"},
-                      EditCase{"key=value", "*y=", "=value"}, EditCase{"one two two", "*two=2", "2 two"},
-                      EditCase{"abc", "=x", "abc"}, EditCase{"abc", "nothing", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Table, ValueEdits,
+                         ::testing::Values(EditCase{"ABCDEFG", "~0,1", "A"}, EditCase{"ABCDEFG", "~2", "CDEFG"},
+                                           EditCase{"ABCDEFG", "~2,3", "CDE"}, EditCase{"ABCDEFG", "~-2", "FG"},
+                                           EditCase{"ABCDEFG", "~-3,2", "EF"}, EditCase{"ABCDEFG", "~1,-1", "BCDEF"},
+                                           EditCase{"ABCDEFG", "~0,-10", ""}, EditCase{"ABCDEFG", "~10", ""},
+                                           EditCase{"ABCDEFG", "~-10,2", "AB"}, EditCase{"ABC", "~0,100", "ABC"},
+                                           EditCase{"ABC", "~x", std::nullopt}, EditCase{"ABC", "~1,", std::nullopt},
+                                           EditCase{"a-b-c", "-=+", "a+b+c"},
+                                           EditCase{"Hello World", "o=0", "Hell0 W0rld"},
+                                           EditCase{"Hello World", "WORLD=you", "Hello you"},
+                                           EditCase{"a b c", " =", "abc"}, EditCase{"key=value", "*y=", "=value"},
+                                           EditCase{"one two two", "*two=2", "2 two"}, EditCase{"abc", "=x", "abc"},
+                                           EditCase{"abc", "nothing", std::nullopt}));
 
 TEST(Modifiers, TakeTheDigitOrTheForVariable) {
   EXPECT_EQ(modifiers_length("dp0", 0), 3u);
@@ -56,13 +57,13 @@ TEST(Modifiers, SplitTheFullDosName) {
     std::string value;
     std::string result;
   };
-  for (const Case& c : {Case{"", "\"quoted name\"", "quoted name"}, Case{"dp", "GAME.BAT", "C:\\GAMES\\"},
-                        Case{"f", "GAME.BAT", "C:\\GAMES\\GAME.BAT"}, Case{"nx", "GAME.BAT", "GAME.BAT"},
-                        Case{"n", "GAME.BAT", "GAME"}, Case{"x", "GAME.BAT", ".BAT"}, Case{"d", "GAME.BAT", "C:"},
-                        Case{"z", "GAME.BAT", "120"}, Case{"z", "NONE.TXT", ""},
-                        Case{"zf", "GAME.BAT", "120 C:\\GAMES\\GAME.BAT"},
-                        Case{"a", "GAME.BAT", "--a------"}, Case{"t", "GAME.BAT", "12/24/2026 09:30 PM"},
-                        Case{"X", "README", ""}, Case{"DPNX", "\"NEW.TXT\"", "C:\\GAMES\\NEW.TXT"}}) {
+  for (const Case& c :
+       {Case{"", "\"quoted name\"", "quoted name"}, Case{"dp", "GAME.BAT", "C:\\GAMES\\"},
+        Case{"f", "GAME.BAT", "C:\\GAMES\\GAME.BAT"}, Case{"nx", "GAME.BAT", "GAME.BAT"}, Case{"n", "GAME.BAT", "GAME"},
+        Case{"x", "GAME.BAT", ".BAT"}, Case{"d", "GAME.BAT", "C:"}, Case{"z", "GAME.BAT", "120"},
+        Case{"z", "NONE.TXT", ""}, Case{"zf", "GAME.BAT", "120 C:\\GAMES\\GAME.BAT"},
+        Case{"a", "GAME.BAT", "--a------"}, Case{"t", "GAME.BAT", "12/24/2026 09:30 PM"}, Case{"X", "README", ""},
+        Case{"DPNX", "\"NEW.TXT\"", "C:\\GAMES\\NEW.TXT"}}) {
     EXPECT_EQ(apply_modifiers(c.modifiers, c.value, facts), c.result) << c.modifiers << " " << c.value;
   }
 }
@@ -141,22 +142,16 @@ TEST_P(IfComparisons, CompareNumbersAsNumbers) {
   EXPECT_EQ(if_compare(c.left, c.op, c.right, c.ignore_case), c.holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IfComparisons,
-                         ::testing::Values(CompareCase{"10", "GTR", "9", false, true},
-                                           CompareCase{"10", "LSS", "9", false, false},
-                                           CompareCase{"abc", "LSS", "abd", false, true},
-                                           CompareCase{"10", "GTR", "9x", false, false},
-                                           CompareCase{"-5", "LSS", "3", false, true},
-                                           CompareCase{"0x10", "EQU", "16", false, true},
-                                           CompareCase{"010", "EQU", "8", false, true},
-                                           CompareCase{"7", "GEQ", "7", false, true},
-                                           CompareCase{"7", "LEQ", "6", false, false},
-                                           CompareCase{"a", "NEQ", "A", false, true},
-                                           CompareCase{"a", "NEQ", "A", true, false},
-                                           CompareCase{"Yes", "==", "YES", false, false},
-                                           CompareCase{"Yes", "==", "YES", true, true},
-                                           CompareCase{"5", "==", "05", false, false},
-                                           CompareCase{"5", "EQU", "05", false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, IfComparisons,
+    ::testing::Values(CompareCase{"10", "GTR", "9", false, true}, CompareCase{"10", "LSS", "9", false, false},
+                      CompareCase{"abc", "LSS", "abd", false, true}, CompareCase{"10", "GTR", "9x", false, false},
+                      CompareCase{"-5", "LSS", "3", false, true}, CompareCase{"0x10", "EQU", "16", false, true},
+                      CompareCase{"010", "EQU", "8", false, true}, CompareCase{"7", "GEQ", "7", false, true},
+                      CompareCase{"7", "LEQ", "6", false, false}, CompareCase{"a", "NEQ", "A", false, true},
+                      CompareCase{"a", "NEQ", "A", true, false}, CompareCase{"Yes", "==", "YES", false, false},
+                      CompareCase{"Yes", "==", "YES", true, true}, CompareCase{"5", "==", "05", false, false},
+                      CompareCase{"5", "EQU", "05", false, true}));
 
 }  // namespace
 }  // namespace runbat

@@ -12,8 +12,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The word at `at` (letters up to a delimiter, '/', '(' or a quote), upper-cased.
 std::string word_at(std::string_view text, size_t at) {
   size_t end = at;
-  while (end < text.size() && !is_delimiter(text[end]) && std::string_view("/(\"&|<>").find(text[end]) ==
-                                                              std::string_view::npos) {
+  while (end < text.size() && !is_delimiter(text[end]) &&
+         std::string_view("/(\"&|<>").find(text[end]) == std::string_view::npos) {
     ++end;
   }
   return upper_case(text.substr(at, end - at));

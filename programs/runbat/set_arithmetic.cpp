@@ -122,7 +122,7 @@ std::int32_t apply(std::string_view op, std::int32_t a, std::int32_t b, Arithmet
   }
   // Shifts count modulo 32, as the 32-bit machine's shift instruction does.
   const unsigned count = static_cast<unsigned>(b) & 31u;
-  if (op == "<<") return wrap(static_cast<std::int64_t>(static_cast<std::uint32_t>(a) << count));
+  if (op == "<<") return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << count);
   return a >> count;
 }
 
@@ -168,7 +168,8 @@ class Evaluator {
 
   std::int32_t assignment() {
     if (peek().kind != Token::Kind::name || !is_assignment_op(peek(1))) {
-      if (peek().kind == Token::Kind::number && is_assignment_op(peek(1))) return fail(ArithmeticError::missing_operand);
+      if (peek().kind == Token::Kind::number && is_assignment_op(peek(1)))
+        return fail(ArithmeticError::missing_operand);
       return binary(0);
     }
     const std::string name = peek().text;
@@ -184,8 +185,8 @@ class Evaluator {
 
   // The binary levels, loosest first; each is left to right.
   static const std::vector<std::vector<std::string_view>>& levels() {
-    static const std::vector<std::vector<std::string_view>> table{
-        {"|"}, {"^"}, {"&"}, {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
+    static const std::vector<std::vector<std::string_view>> table{{"|"},        {"^"},      {"&"},
+                                                                  {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"}};
     return table;
   }
 

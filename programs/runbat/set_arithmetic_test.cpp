@@ -39,33 +39,40 @@ TEST_P(Expressions, EvaluateAsCmdDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Expressions,
-    ::testing::Values(
-        // Precedence: unary, * / %, + -, shifts, &, ^, |; left to right within a level.
-        ExpressionCase{"1+2*3", 7}, ExpressionCase{"(1+2)*3", 9}, ExpressionCase{"10-4-3", 3},
-        ExpressionCase{"100/10/5", 2}, ExpressionCase{"7%3", 1}, ExpressionCase{"-7%3", -1},
-        ExpressionCase{"-7/2", -3}, ExpressionCase{"1<<4+1", 32}, ExpressionCase{"6&3|8", 10},
-        ExpressionCase{"5^1&3", 4}, ExpressionCase{"1|2^3", 1}, ExpressionCase{"!0+!5", 1}, ExpressionCase{"~0", -1},
-        ExpressionCase{"- -4", 4}, ExpressionCase{"-256>>4", -16}, ExpressionCase{"1,2,3", 3},
-        // Constants: decimal, hexadecimal, octal; blanks and quotes only separate.
-        ExpressionCase{"0x1F", 31}, ExpressionCase{"010", 8}, ExpressionCase{"0", 0},
-        ExpressionCase{"\" 2 * 3 \"", 6}, ExpressionCase{"0xFFFFFFFF", -1},
-        // Variables by name: unset or not a number is 0, a value is read as far as it is a number.
-        ExpressionCase{"N*2", 14}, ExpressionCase{"N+HEX", 23}, ExpressionCase{"WORD+1", 1},
-        ExpressionCase{"LEAD+0", 12}, ExpressionCase{"NEG*NEG", 9}, ExpressionCase{"UNSET", 0},
-        // 32-bit wrap.
-        ExpressionCase{"2147483647+1", -2147483647 - 1}, ExpressionCase{"65536*65536", 0},
-        ExpressionCase{"-2147483647-2", 2147483647}, ExpressionCase{"1<<31", -2147483647 - 1},
-        // Errors, as cmd.exe names them.
-        ExpressionCase{"", 0, ArithmeticError::missing_operand}, ExpressionCase{"1+", 0, ArithmeticError::missing_operand},
-        ExpressionCase{"*2", 0, ArithmeticError::missing_operand}, ExpressionCase{"(1+2", 0, ArithmeticError::unbalanced_parenthesis},
-        ExpressionCase{"1+2)", 0, ArithmeticError::unbalanced_parenthesis}, ExpressionCase{"1 2", 0, ArithmeticError::missing_operator},
-        ExpressionCase{"N N", 0, ArithmeticError::missing_operator}, ExpressionCase{"5/0", 0, ArithmeticError::divide_by_zero},
-        ExpressionCase{"5%(N-7)", 0, ArithmeticError::divide_by_zero}, ExpressionCase{"08", 0, ArithmeticError::invalid_number},
-        ExpressionCase{"0x", 0, ArithmeticError::invalid_number}, ExpressionCase{"12ab", 0, ArithmeticError::invalid_number},
-        ExpressionCase{"2147483648", 0, ArithmeticError::number_too_large},
-        ExpressionCase{"1 < 2", 0, ArithmeticError::missing_operator}, ExpressionCase{"3=4", 0, ArithmeticError::missing_operand}));
+INSTANTIATE_TEST_SUITE_P(Table, Expressions,
+                         ::testing::Values(
+                             // Precedence: unary, * / %, + -, shifts, &, ^, |; left to right within a level.
+                             ExpressionCase{"1+2*3", 7}, ExpressionCase{"(1+2)*3", 9}, ExpressionCase{"10-4-3", 3},
+                             ExpressionCase{"100/10/5", 2}, ExpressionCase{"7%3", 1}, ExpressionCase{"-7%3", -1},
+                             ExpressionCase{"-7/2", -3}, ExpressionCase{"1<<4+1", 32}, ExpressionCase{"6&3|8", 10},
+                             ExpressionCase{"5^1&3", 4}, ExpressionCase{"1|2^3", 1}, ExpressionCase{"!0+!5", 1},
+                             ExpressionCase{"~0", -1}, ExpressionCase{"- -4", 4}, ExpressionCase{"-256>>4", -16},
+                             ExpressionCase{"1,2,3", 3},
+                             // Constants: decimal, hexadecimal, octal; blanks and quotes only separate.
+                             ExpressionCase{"0x1F", 31}, ExpressionCase{"010", 8}, ExpressionCase{"0", 0},
+                             ExpressionCase{"\" 2 * 3 \"", 6}, ExpressionCase{"0xFFFFFFFF", -1},
+                             // Variables by name: unset or not a number is 0, a value is read as far as it is a number.
+                             ExpressionCase{"N*2", 14}, ExpressionCase{"N+HEX", 23}, ExpressionCase{"WORD+1", 1},
+                             ExpressionCase{"LEAD+0", 12}, ExpressionCase{"NEG*NEG", 9}, ExpressionCase{"UNSET", 0},
+                             // 32-bit wrap.
+                             ExpressionCase{"2147483647+1", -2147483647 - 1}, ExpressionCase{"65536*65536", 0},
+                             ExpressionCase{"-2147483647-2", 2147483647}, ExpressionCase{"1<<31", -2147483647 - 1},
+                             // Errors, as cmd.exe names them.
+                             ExpressionCase{"", 0, ArithmeticError::missing_operand},
+                             ExpressionCase{"1+", 0, ArithmeticError::missing_operand},
+                             ExpressionCase{"*2", 0, ArithmeticError::missing_operand},
+                             ExpressionCase{"(1+2", 0, ArithmeticError::unbalanced_parenthesis},
+                             ExpressionCase{"1+2)", 0, ArithmeticError::unbalanced_parenthesis},
+                             ExpressionCase{"1 2", 0, ArithmeticError::missing_operator},
+                             ExpressionCase{"N N", 0, ArithmeticError::missing_operator},
+                             ExpressionCase{"5/0", 0, ArithmeticError::divide_by_zero},
+                             ExpressionCase{"5%(N-7)", 0, ArithmeticError::divide_by_zero},
+                             ExpressionCase{"08", 0, ArithmeticError::invalid_number},
+                             ExpressionCase{"0x", 0, ArithmeticError::invalid_number},
+                             ExpressionCase{"12ab", 0, ArithmeticError::invalid_number},
+                             ExpressionCase{"2147483648", 0, ArithmeticError::number_too_large},
+                             ExpressionCase{"1 < 2", 0, ArithmeticError::missing_operator},
+                             ExpressionCase{"3=4", 0, ArithmeticError::missing_operand}));
 
 TEST(Assignments, SetVariablesAsDecimalTextRightToLeft) {
   MapVariables variables;
