@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,41 @@ TEST(RunbatEndToEnd, StartsAsTheEpisodesDo) {
   EXPECT_EQ(s.wait_for_exit(), 70);
   EXPECT_EQ(s.output(), "runbat: no signal pipe: Too many open files\r\n");
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// runbat's own command line: a wrong one is runbat's error with a status of
+// its own, never a batch that ran; the terminal is left as it was.
+TEST(RunbatEndToEnd, CommandLineErrorsHaveTheirOwnStatus) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2, "runbat: unknown option --bogus"},
+      {{"-x", "ADVENT.BAT"}, 2, "runbat: unknown option -x"},
+      {{"ADVENT.BA"}, 3, "Bad command or file name"},
+      {{"NOSUCH"}, 3, "Bad command or file name"},
+      {{"../ADVENT.BAT"}, 2, "is outside the current folder"},
+      {{"advent"}, 0, "ran"},
+      {{"./ADVENT.BAT"}, 0, "ran"},
+      {{"--help"}, 0, "See man 6 runbat.\r\n"},
+  };
+  for (const Case& c : cases) {
+    e2e::ScratchFolder folder;
+    write_batch(folder, "ADVENT.BAT", "@ECHO OFF\r\nECHO ran\r\n");
+    e2e::SessionOptions options = batch_options(folder, "");
+    options.arguments = c.arguments;
+    e2e::PtySession s(e2e::episode_binary("runbat"), options);
+    const std::string label = c.arguments[0];
+    EXPECT_EQ(s.wait_for_exit(), c.status) << label << ": " << s.output();
+    const size_t at = s.output().find(c.text);
+    EXPECT_NE(at, std::string::npos) << label << ": " << s.output();
+    if (c.arguments[0] == "--help") {
+      EXPECT_EQ(at + c.text.size(), s.output().size()) << "the last line";
+    }
+    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes())) << label;
+  }
 }
 
 }  // namespace

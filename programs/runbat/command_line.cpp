@@ -1,17 +1,11 @@
 #include "runbat/command_line.h"
 
-#include <array>
-
+#include "runbat/built_ins.h"
 #include "runbat/dos_text.h"
 
 namespace runbat {
 
 namespace {
-
-constexpr std::array<std::string_view, 30> built_in_names{
-    "ECHO", "SET",   "IF",     "GOTO",  "CALL",  "FOR",    "SHIFT", "EXIT",   "REM",   "PAUSE",
-    "CLS",  "TYPE",  "CHOICE", "DEL",   "ERASE", "COPY",   "REN",   "RENAME", "MD",    "MKDIR",
-    "RD",   "RMDIR", "CD",     "CHDIR", "DIR",   "PROMPT", "PATH",  "MORE",   "BREAK", "VERIFY"};
 
 bool joins_a_built_in(char c) { return c == '.' || c == '\\' || c == '[' || c == ']' || c == '+' || c == ':'; }
 
@@ -92,14 +86,14 @@ std::string expand(std::string_view written, const References& references) {
   return result;
 }
 
-CommandWords command_words(std::string_view written) {
+CommandWords command_words(std::string_view written, Dialect dialect) {
   size_t start = 0;
   while (start < written.size() && is_delimiter(written[start])) ++start;
   size_t end = start;
   while (end < written.size() && !is_delimiter(written[end]) && (end == start || written[end] != '/')) ++end;
   std::string_view word = written.substr(start, end - start);
   for (size_t cut = 1; cut < word.size(); ++cut) {
-    if (joins_a_built_in(word[cut]) && is_built_in(word.substr(0, cut))) {
+    if (joins_a_built_in(word[cut]) && find_built_in(word.substr(0, cut), dialect)) {
       return CommandWords{word.substr(0, cut), written.substr(start + cut)};
     }
   }
@@ -116,13 +110,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
-}
-
-bool is_built_in(std::string_view name) {
-  for (std::string_view b : built_in_names) {
-    if (same_blind(b, name)) return true;
-  }
-  return false;
 }
 
 }  // namespace runbat

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runbat/built_ins.h"
+
 namespace runbat {
 
 struct Redirection {
@@ -47,12 +49,9 @@ struct CommandWords {
   std::string_view word;
   std::string_view tail;
 };
-CommandWords command_words(std::string_view written);
+CommandWords command_words(std::string_view written, Dialect dialect = Dialect::dos6);
 
 // The words of a text, split at DOS's delimiters.
 std::vector<std::string_view> words_of(std::string_view text);
-
-// Whether `name` (any case) is one of the commands built into the runner.
-bool is_built_in(std::string_view name);
 
 }  // namespace runbat
