@@ -53,7 +53,7 @@ CC=clang CXX=clang++ run_suite "tests, clang" build-clang
 
 # The optimiser's extra warnings (errors here) show up only at -O3, and this is
 # the build that is installed: its package is built and checked too.
-run_suite "tests, Release build" build-release -DCMAKE_BUILD_TYPE=Release
+run_suite "tests, Release build" build-release -DCMAKE_BUILD_TYPE=Release -DEPISODES_GAMES_LAYOUT=ON
 echo "== Debian package"
 rm -f build-release/episodes_*.deb
 if (cd build-release && quietly cpack -G DEB); then
