@@ -32,15 +32,14 @@ con::web::PageProgram episode(std::string name, con::DisplayMode mode, void (*lo
           }};
 }
 
-bool is_episode(const std::string& name) {
-  return name == "shootout" || name == "commrepair" || name == "countdown";
-}
+bool is_episode(const std::string& name) { return name == "shootout" || name == "commrepair" || name == "countdown"; }
 
 std::vector<std::pair<std::string, std::string>> variables(const std::vector<std::string>& environment) {
   std::vector<std::pair<std::string, std::string>> result;
   for (const std::string& entry : environment) {
     const size_t equals = entry.find('=');
-    if (equals != std::string::npos && equals > 0) result.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    if (equals != std::string::npos && equals > 0)
+      result.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
   }
   return result;
 }
@@ -59,7 +58,8 @@ int run_batch_runner(con::Console& console, con::Platform& platform, const con::
   const std::vector<std::string>& arguments = start.arguments;
   if (arguments.empty()) return 0;
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  if (arguments[0] != "/C" && arguments[0] != "/c") return runbat::run_batch(machine, settings, arguments[0], rest).status;
+  if (arguments[0] != "/C" && arguments[0] != "/c")
+    return runbat::run_batch(machine, settings, arguments[0], rest).status;
   std::string line;
   for (size_t i = 0; i < rest.size(); ++i) line += (i > 0 ? " " : "") + rest[i];
   return runbat::run_command_line(machine, settings, line).status;
