@@ -1,5 +1,7 @@
 #include "runbat/command_line.h"
 
+#include <utility>
+
 #include "runbat/built_ins.h"
 #include "runbat/dos_text.h"
 
@@ -110,6 +112,28 @@ std::vector<std::string_view> words_of(std::string_view text) {
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
+}
+
+Command parse_command(std::string_view written, const References& references, Dialect dialect) {
+  const CommandWords parts = command_words(written, dialect);
+  Command command;
+  command.name = expand(parts.word, references);
+  command.written_tail = std::string(parts.tail);
+  command.tail = expand(parts.tail, references);
+  for (std::string_view w : words_of(command.tail)) command.words.emplace_back(w);
+  return command;
+}
+
+Line parse_line(std::string_view written, const References& references, Dialect dialect) {
+  Line line;
+  line.shown = expand(written, references);
+  for (WrittenCommand& part : split_pipeline(written)) {
+    Command command = parse_command(part.text, references, dialect);
+    for (Redirection& redirection : part.redirections) redirection.target = expand(redirection.target, references);
+    command.redirections = std::move(part.redirections);
+    line.pipeline.push_back(std::move(command));
+  }
+  return line;
 }
 
 }  // namespace runbat

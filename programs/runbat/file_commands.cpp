@@ -1,9 +1,12 @@
 // Files and folders: reading and writing whole files, DOS patterns matched
 // in a folder, and TYPE, DEL, COPY, REN, MD, RD, CD and DIR.
+#include "runbat/file_commands.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "runbat/interpreter_state.h"
 
@@ -21,12 +24,74 @@ std::string grouped(std::uintmax_t n) {
   return result;
 }
 
+// The words that are no switches.
+std::vector<std::string> names_in(const std::vector<std::string>& words) {
+  std::vector<std::string> names;
+  for (const std::string& w : words) {
+    if (w[0] != '/') names.push_back(w);
+  }
+  return names;
+}
+
 std::string padded(std::string text, size_t width, bool right = false) {
   if (text.size() >= width) return text;
   return right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
 }
 
 }  // namespace
+
+// ---- The pure parts -------------------------------------------------------------------------
+
+std::optional<CopyNames> parse_copy(const std::vector<std::string>& words) {
+  const std::vector<std::string> names = names_in(words);
+  if (names.empty()) return std::nullopt;
+  CopyNames copy;
+  const std::string& first = names[0];
+  for (size_t start = 0; start <= first.size();) {
+    size_t end = first.find('+', start);
+    if (end == std::string::npos) end = first.size();
+    if (end > start) copy.sources.push_back(first.substr(start, end - start));
+    start = end + 1;
+  }
+  if (names.size() > 1) copy.destination = names[1];
+  return copy;
+}
+
+DirSwitches parse_dir(const std::vector<std::string>& words) {
+  DirSwitches dir;
+  for (const std::string& w : words) {
+    if (w[0] == '/') {
+      if (same_blind(w, "/B")) dir.bare = true;
+    } else if (dir.pattern.empty()) {
+      dir.pattern = w;
+    }
+  }
+  return dir;
+}
+
+std::string dir_line(std::string_view name, bool is_folder, std::uintmax_t size, const std::tm* changed) {
+  const size_t dot = name.rfind('.');
+  const bool split = dot != std::string::npos && dot > 0 && dot <= 8 && name.size() - dot - 1 <= 3;
+  const std::string column =
+      split ? padded(std::string(name.substr(0, dot)), 8) + " " + padded(std::string(name.substr(dot + 1)), 3)
+            : padded(std::string(name), 12);
+  char stamp[32] = "";
+  if (changed) {
+    const int hour = changed->tm_hour % 12 == 0 ? 12 : changed->tm_hour % 12;
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", changed->tm_mon + 1, changed->tm_mday,
+                  changed->tm_year % 100, hour, changed->tm_min, changed->tm_hour < 12 ? 'a' : 'p');
+  }
+  const std::string shown_size = is_folder ? std::string("<DIR>       ") : padded(grouped(size), 12, true);
+  return column + " " + shown_size + " " + stamp;
+}
+
+std::string dir_total_line(int files, std::uintmax_t bytes) {
+  return padded(std::to_string(files), 9, true) + " file(s) " + padded(grouped(bytes), 14, true) + " bytes";
+}
+
+std::string dir_free_line(std::uintmax_t bytes) { return padded(grouped(bytes), 38, true) + " bytes free"; }
+
+// ---- Whole files and patterns ------------------------------------------------------------------
 
 std::optional<std::string> Interpreter::read_file(const std::string& path) {
   int error = 0;
@@ -70,7 +135,7 @@ std::vector<HostName> Interpreter::matching_files(std::string_view dos_pattern) 
 namespace {
 
 void type_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   Output& out = call.out;
   if (words.empty()) {
     run.message(required_parameter);
@@ -86,12 +151,9 @@ void type_command(Interpreter& run, const CommandCall& call) {
 }
 
 void delete_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   Input& in = call.in;
-  std::vector<std::string> names;
-  for (const std::string& w : words) {
-    if (w[0] != '/') names.push_back(w);
-  }
+  const std::vector<std::string> names = names_in(words);
   if (names.empty()) {
     run.message(required_parameter);
     return;
@@ -121,86 +183,88 @@ void delete_command(Interpreter& run, const CommandCall& call) {
   }
 }
 
-void copy_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
-  Output& out = call.out;
-  std::vector<std::string> names;
-  for (const std::string& w : words) {
-    if (w[0] != '/') names.push_back(w);
-  }
-  if (names.empty()) {
-    run.message(required_parameter);
-    return;
-  }
-  // Sources joined by '+' go into one file.
-  std::vector<std::string> source_names;
-  for (size_t start = 0; start <= names[0].size();) {
-    size_t end = names[0].find('+', start);
-    if (end == std::string::npos) end = names[0].size();
-    if (end > start) source_names.push_back(names[0].substr(start, end - start));
-    start = end + 1;
-  }
+// Every file the sources name, in their order; a pattern's files in name order.
+std::vector<HostName> copy_sources(Interpreter& run, const CopyNames& names) {
   std::vector<HostName> sources;
-  for (const std::string& s : source_names) {
+  for (const std::string& s : names.sources) {
     const auto found = run.matching_files(s);
     sources.insert(sources.end(), found.begin(), found.end());
   }
-  if (sources.empty()) {
-    run.message(file_not_found);
-    out.line("        0 file(s) copied");
-    return;
+  return sources;
+}
+
+// Where one source goes: into a folder under its own name, or the target's
+// name with its wildcards filled from the source's.
+HostName copy_target(Interpreter& run, const HostName& target, bool into_folder, const HostName& source) {
+  HostName to = target;
+  if (into_folder) {
+    to = HostName{target.path(), upper_case(source.name), false};
+    if (auto found = run.machine.folders.find_any_case(to.folder, source.name)) to.name = *found;
+  } else if (has_wildcards(target.name)) {
+    to.name = apply_wildcards(target.name, source.name);
   }
-  const std::string destination = names.size() > 1 ? names[1] : std::string();
-  const auto target = destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
-                                          : run.names.resolve(destination);
-  if (!target) {
-    run.message("Invalid path");
-    out.line("        0 file(s) copied");
-    return;
-  }
-  const bool into_folder = target->name.empty() || run.machine.folders.is_folder(target->path());
-  const bool combine = !into_folder && !has_wildcards(target->name) && (source_names.size() > 1 || sources.size() > 1);
+  return to;
+}
+
+// Each source into its own file; the count copied.
+int copy_each(Interpreter& run, const std::vector<HostName>& sources, const HostName& target, bool into_folder) {
   int copied = 0;
-  std::string combined;
   for (const HostName& source : sources) {
-    HostName to = *target;
-    if (into_folder) {
-      to = HostName{target->path(), upper_case(source.name), false};
-      if (auto found = run.machine.folders.find_any_case(to.folder, source.name)) to.name = *found;
-    } else if (has_wildcards(target->name)) {
-      to.name = apply_wildcards(target->name, source.name);
-    }
-    if (to.path() == source.path() && !combine) {
+    const HostName to = copy_target(run, target, into_folder, source);
+    if (to.path() == source.path()) {
       run.message(copied_onto_itself);
       continue;
     }
     const auto bytes = run.read_file(source.path());
     if (!bytes) {
       run.message(file_not_found);
-      continue;
-    }
-    if (combine) {
-      combined += std::string_view(*bytes).substr(0, bytes->find('\x1a'));
-      continue;
-    }
-    if (!run.write_file(to.path(), *bytes)) {
+    } else if (!run.write_file(to.path(), *bytes)) {
       run.message(file_creation_error);
-      continue;
-    }
-    ++copied;
-  }
-  if (combine) {
-    if (run.write_file(target->path(), combined)) {
-      copied = 1;
     } else {
-      run.message(file_creation_error);
+      ++copied;
     }
   }
-  out.line("        " + std::to_string(copied) + " file(s) copied");
+  return copied;
+}
+
+// Sources joined into one file, each up to its Ctrl-Z; the count copied.
+int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const HostName& target) {
+  std::string combined;
+  for (const HostName& source : sources) {
+    const auto bytes = run.read_file(source.path());
+    if (!bytes) {
+      run.message(file_not_found);
+      continue;
+    }
+    combined += std::string_view(*bytes).substr(0, bytes->find('\x1a'));
+  }
+  if (run.write_file(target.path(), combined)) return 1;
+  run.message(file_creation_error);
+  return 0;
+}
+
+void copy_command(Interpreter& run, const CommandCall& call) {
+  const auto names = parse_copy(call.command.words);
+  if (!names) {
+    run.message(required_parameter);
+    return;
+  }
+  const std::vector<HostName> sources = copy_sources(run, *names);
+  const auto target = names->destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
+                                                 : run.names.resolve(names->destination);
+  if (sources.empty() || !target) {
+    run.message(sources.empty() ? file_not_found : std::string_view("Invalid path"));
+    call.out.line("        0 file(s) copied");
+    return;
+  }
+  const bool into_folder = target->name.empty() || run.machine.folders.is_folder(target->path());
+  const bool join = !into_folder && !has_wildcards(target->name) && (names->sources.size() > 1 || sources.size() > 1);
+  const int copied = join ? copy_joined(run, sources, *target) : copy_each(run, sources, *target, into_folder);
+  call.out.line("        " + std::to_string(copied) + " file(s) copied");
 }
 
 void rename_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   if (words.size() < 2) {
     run.message(required_parameter);
     return;
@@ -225,7 +289,7 @@ void rename_command(Interpreter& run, const CommandCall& call) {
 }
 
 void make_folder_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   if (words.empty()) {
     run.message(required_parameter);
     return;
@@ -238,7 +302,7 @@ void make_folder_command(Interpreter& run, const CommandCall& call) {
 }
 
 void remove_folder_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   if (words.empty()) {
     run.message(required_parameter);
     return;
@@ -251,7 +315,7 @@ void remove_folder_command(Interpreter& run, const CommandCall& call) {
 }
 
 void change_folder_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
+  const std::vector<std::string>& words = call.command.words;
   Output& out = call.out;
   if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
     out.line(run.names.shown_current());
@@ -265,48 +329,44 @@ void change_folder_command(Interpreter& run, const CommandCall& call) {
   run.names.current = *folder;
 }
 
+// The folder DIR lists and the names it matches there: a folder lists all
+// it holds; a name without an extension means any. nullopt when there is none.
+std::optional<std::pair<std::string, std::string>> dir_folder(Interpreter& run, const std::string& pattern) {
+  if (pattern.empty()) return std::make_pair(run.names.current, std::string("*.*"));
+  const auto host = run.names.resolve(pattern);
+  if (!host) return std::nullopt;
+  if (host->name.empty() || (host->exists && run.machine.folders.is_folder(host->path()))) {
+    return std::make_pair(host->path(), std::string("*.*"));
+  }
+  return std::make_pair(host->folder, host->name.find('.') == std::string::npos ? host->name + ".*" : host->name);
+}
+
+// The entry's line, its time stamp in the machine's local time.
+std::string dir_entry_line(const con::FolderEntry& e) {
+  const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
+  std::tm local{};
+  const bool known = localtime_r(&when, &local) != nullptr;
+  return dir_line(upper_case(e.name), e.is_folder, e.size, known ? &local : nullptr);
+}
+
 void dir_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.words;
   Output& out = call.out;
-  bool bare = false;
-  std::string pattern;
-  for (const std::string& w : words) {
-    if (w[0] == '/') {
-      if (same_blind(w, "/B")) bare = true;
-    } else if (pattern.empty()) {
-      pattern = w;
-    }
-  }
-  // A folder lists all it holds; a name without an extension means any.
-  std::string folder = run.names.current;
-  std::string match = "*.*";
-  if (!pattern.empty()) {
-    const auto host = run.names.resolve(pattern);
-    if (!host) {
-      run.message(file_not_found);
-      return;
-    }
-    if (host->name.empty() || (host->exists && run.machine.folders.is_folder(host->path()))) {
-      folder = host->path();
-    } else {
-      folder = host->folder;
-      match = host->name.find('.') == std::string::npos ? host->name + ".*" : host->name;
-    }
-  }
-  auto entries = run.machine.folders.list(folder);
+  const DirSwitches dir = parse_dir(call.command.words);
+  const auto place = dir_folder(run, dir.pattern);
+  const auto entries = place ? run.machine.folders.list(place->first) : std::nullopt;
   if (!entries) {
     run.message(file_not_found);
     return;
   }
   std::vector<con::FolderEntry> shown;
   for (const con::FolderEntry& e : *entries) {
-    if (!e.name.empty() && e.name[0] != '.' && matches_wildcards(match, e.name)) shown.push_back(e);
+    if (!e.name.empty() && e.name[0] != '.' && matches_wildcards(place->second, e.name)) shown.push_back(e);
   }
   std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  if (!bare) {
+  if (!dir.bare) {
     out.line("");
     out.line(" Volume in drive C has no label");
-    out.line(" Directory of " + run.names.shown(folder));
+    out.line(" Directory of " + run.names.shown(place->first));
     out.line("");
   }
   if (shown.empty()) {
@@ -316,35 +376,15 @@ void dir_command(Interpreter& run, const CommandCall& call) {
   std::uintmax_t total = 0;
   int files = 0;
   for (const con::FolderEntry& e : shown) {
-    const std::string name = upper_case(e.name);
-    if (bare) {
-      out.line(name);
-      continue;
-    }
-    const size_t dot = name.rfind('.');
-    const bool split = dot != std::string::npos && dot > 0 && dot <= 8 && name.size() - dot - 1 <= 3;
-    std::string column =
-        split ? padded(name.substr(0, dot), 8) + " " + padded(name.substr(dot + 1), 3) : padded(name, 12);
-    const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
-    char stamp[32] = "";
-    std::tm local{};
-    if (localtime_r(&when, &local)) {
-      const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-      std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
-                    local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
-    }
-    const std::string size = e.is_folder ? std::string("<DIR>       ") : padded(grouped(e.size), 12, true);
-    out.line(column + " " + size + " " + stamp);
+    out.line(dir.bare ? upper_case(e.name) : dir_entry_line(e));
     if (!e.is_folder) {
       total += e.size;
       ++files;
     }
   }
-  if (bare) return;
-  out.line(padded(std::to_string(files), 9, true) + " file(s) " + padded(grouped(total), 14, true) + " bytes");
-  if (const auto free = run.machine.folders.free_space(folder)) {
-    out.line(padded(grouped(*free), 38, true) + " bytes free");
-  }
+  if (dir.bare) return;
+  out.line(dir_total_line(files, total));
+  if (const auto free = run.machine.folders.free_space(place->first)) out.line(dir_free_line(*free));
 }
 
 }  // namespace

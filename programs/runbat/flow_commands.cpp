@@ -1,4 +1,6 @@
 // The batch language's flow: IF, FOR, GOTO, CALL, SHIFT and EXIT.
+#include "runbat/flow_commands.h"
+
 #include <string>
 
 #include "runbat/interpreter_state.h"
@@ -7,98 +9,135 @@ namespace runbat {
 
 namespace {
 
-void if_command(Interpreter& run, const CommandCall& call) {
-  const std::string_view tail = call.tail;
-  const References& references = call.references;
-  Output& out = call.out;
-  Input& in = call.in;
-  std::string_view rest = tail;
-  // Each IF decides whether the rest of its line runs; IF after IF loops here.
-  for (;;) {
-    auto take_word = [&rest]() {
-      size_t i = 0;
-      while (i < rest.size() && (is_delimiter(rest[i]) && rest[i] != '=')) ++i;
-      size_t j = i;
-      while (j < rest.size() && !is_delimiter(rest[j])) ++j;
-      const std::string_view word = rest.substr(i, j - i);
-      rest = rest.substr(j);
-      return word;
-    };
-    bool negate = false;
-    std::string_view saved = rest;
-    std::string_view word = take_word();
-    if (same_blind(word, "NOT")) {
-      negate = true;
-      saved = rest;
-      word = take_word();
-    }
-    bool holds = false;
-    if (same_blind(word, "EXIST")) {
-      const std::string name = expand(take_word(), references);
-      if (name.empty()) {
-        run.message(syntax_error);
-        return;
-      }
-      // FOLDER\NUL is there whenever the folder is: DOS's test for a folder.
-      const size_t last = name.find_last_of("\\:");
-      const std::string_view base =
-          last == std::string::npos ? std::string_view(name) : std::string_view(name).substr(last + 1);
-      if (is_device(base)) {
-        holds = last == std::string::npos || run.names.folder(name.substr(0, last + 1)).has_value();
-      } else {
-        holds = !run.matching_files(name).empty();
-      }
-    } else if (same_blind(word, "ERRORLEVEL")) {
-      const std::string number = expand(take_word(), references);
-      if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-        run.message(syntax_error);
-        return;
-      }
-      holds = run.errorlevel >= std::stoi(number.substr(0, 4));
-    } else {
-      // text1==text2: blanks around == are skipped; the words compare case-sensitively.
-      rest = saved;
-      const size_t equals = rest.find("==");
-      if (equals == std::string_view::npos) {
-        run.message(syntax_error);
-        return;
-      }
-      const std::string left = expand(trim_blanks(rest.substr(0, equals)), references);
-      rest = rest.substr(equals + 2);
-      while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '=')) rest.remove_prefix(1);
-      size_t end = 0;
-      while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
-      const std::string right = expand(rest.substr(0, end), references);
-      rest = rest.substr(end);
-      holds = trim_blanks(left) == trim_blanks(right);
-    }
-    if (holds == negate) return;
-    const CommandWords next = command_words(rest, run.dialect);
-    if (!same_blind(expand(next.word, references), "IF")) {
-      run.run_command(rest, references, out, in);
-      return;
-    }
-    rest = next.tail;
-  }
+// The next word of IF's text: blanks (but not '=') skipped, up to a delimiter.
+std::string_view take_if_word(std::string_view& rest) {
+  size_t i = 0;
+  while (i < rest.size() && (is_delimiter(rest[i]) && rest[i] != '=')) ++i;
+  size_t j = i;
+  while (j < rest.size() && !is_delimiter(rest[j])) ++j;
+  const std::string_view word = rest.substr(i, j - i);
+  rest = rest.substr(j);
+  return word;
 }
 
-void for_command(Interpreter& run, const CommandCall& call) {
-  const std::string_view tail = call.tail;
-  const References& references = call.references;
-  // FOR %%V IN (set) DO command, read as written.
-  const size_t open = tail.find('(');
-  const size_t close = open == std::string_view::npos ? open : tail.find(')', open);
-  if (close == std::string_view::npos) {
-    run.message(syntax_error);
-    return;
+// text1==text2: blanks around == are skipped, and '=' after it.
+std::optional<IfCondition> parse_comparison(IfCondition condition, std::string_view rest) {
+  const size_t equals = rest.find("==");
+  if (equals == std::string_view::npos) return std::nullopt;
+  condition.operand = trim_blanks(rest.substr(0, equals));
+  rest = rest.substr(equals + 2);
+  while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '=')) rest.remove_prefix(1);
+  size_t end = 0;
+  while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+  condition.text2 = rest.substr(0, end);
+  condition.rest = rest.substr(end);
+  return condition;
+}
+
+}  // namespace
+
+std::optional<IfCondition> parse_if_condition(std::string_view written) {
+  IfCondition condition;
+  std::string_view rest = written;
+  std::string_view before = rest;
+  std::string_view word = take_if_word(rest);
+  if (same_blind(word, "NOT")) {
+    condition.negated = true;
+    before = rest;
+    word = take_if_word(rest);
   }
-  const auto head = words_of(tail.substr(0, open));
-  std::string_view after = tail.substr(close + 1);
-  const CommandWords doing = command_words(after, run.dialect);
+  const bool exist = same_blind(word, "EXIST");
+  if (!exist && !same_blind(word, "ERRORLEVEL")) return parse_comparison(condition, before);
+  condition.kind = exist ? IfCondition::Kind::exist : IfCondition::Kind::errorlevel;
+  condition.operand = take_if_word(rest);
+  condition.rest = rest;
+  return condition;
+}
+
+std::optional<ForParts> parse_for(std::string_view written, Dialect dialect) {
+  const size_t open = written.find('(');
+  const size_t close = open == std::string_view::npos ? open : written.find(')', open);
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto head = words_of(written.substr(0, open));
+  const CommandWords doing = command_words(written.substr(close + 1), dialect);
   std::string_view variable = head.empty() ? std::string_view{} : head[0];
   if (variable.size() == 3 && variable.substr(0, 2) == "%%") variable.remove_prefix(1);
   if (head.size() != 2 || variable.size() != 2 || variable[0] != '%' || !same_blind(head[1], "IN") ||
       !same_blind(doing.word, "DO")) {
+    return std::nullopt;
+  }
+  return ForParts{variable[1], written.substr(open + 1, close - open - 1), trim_blanks(doing.tail)};
+}
+
+namespace {
+
+// EXIST: FOLDER\NUL is there whenever the folder is, DOS's test for a folder.
+bool exists(Interpreter& run, const std::string& name) {
+  const size_t last = name.find_last_of("\\:");
+  const std::string_view base =
+      last == std::string::npos ? std::string_view(name) : std::string_view(name).substr(last + 1);
+  if (is_device(base)) return last == std::string::npos || run.names.folder(name.substr(0, last + 1)).has_value();
+  return !run.matching_files(name).empty();
+}
+
+// Whether the condition holds, its parts' references replaced; nullopt (and
+// "Syntax error") when an operand is not what its test needs.
+std::optional<bool> condition_holds(Interpreter& run, const IfCondition& condition, const References& references) {
+  const std::string operand = expand(condition.operand, references);
+  switch (condition.kind) {
+    case IfCondition::Kind::exist:
+      if (operand.empty()) break;
+      return exists(run, operand);
+    case IfCondition::Kind::errorlevel:
+      if (operand.empty() || operand.find_first_not_of("0123456789") != std::string::npos) break;
+      return run.errorlevel >= std::stoi(operand.substr(0, 4));
+    case IfCondition::Kind::compare:
+      // The words compare case-sensitively.
+      return trim_blanks(operand) == trim_blanks(expand(condition.text2, references));
+  }
+  run.message(syntax_error);
+  return std::nullopt;
+}
+
+// Each IF decides whether the rest of its line runs; IF after IF loops here.
+void if_command(Interpreter& run, const CommandCall& call) {
+  std::string written = call.command.written_tail;
+  for (;;) {
+    const auto condition = parse_if_condition(written);
+    if (!condition) {
+      run.message(syntax_error);
+      return;
+    }
+    const auto holds = condition_holds(run, *condition, call.references);
+    if (!holds || *holds == condition->negated) return;
+    Command next = parse_command(condition->rest, call.references, run.dialect);
+    if (!same_blind(next.name, "IF")) {
+      run.run_command(next, call.references, call.out, call.in);
+      return;
+    }
+    written = std::move(next.written_tail);
+  }
+}
+
+// The set's items, a wildcard one becoming the files it matches.
+std::vector<std::string> for_items(Interpreter& run, const std::string& set) {
+  std::vector<std::string> items;
+  for (std::string_view item : words_of(set)) {
+    if (!has_wildcards(item)) {
+      items.emplace_back(item);
+      continue;
+    }
+    const size_t last = item.find_last_of("\\:");
+    const std::string prefix(last == std::string_view::npos ? std::string_view{} : item.substr(0, last + 1));
+    for (const HostName& file : run.matching_files(item)) items.push_back(prefix + upper_case(file.name));
+  }
+  return items;
+}
+
+// The items are run one a step by the loop over lines, as the next lines are.
+void for_command(Interpreter& run, const CommandCall& call) {
+  const auto parts = parse_for(call.command.written_tail, run.dialect);
+  if (!parts) {
     run.message(syntax_error);
     return;
   }
@@ -107,26 +146,14 @@ void for_command(Interpreter& run, const CommandCall& call) {
     return;
   }
   PendingFor pending;
-  pending.name = variable[1];
-  pending.body = std::string(trim_blanks(doing.tail));
-  const std::string set = expand(tail.substr(open + 1, close - open - 1), references);
-  for (std::string_view item : words_of(set)) {
-    if (!has_wildcards(item)) {
-      pending.items.emplace_back(item);
-      continue;
-    }
-    const size_t last = item.find_last_of("\\:");
-    const std::string prefix(last == std::string_view::npos ? std::string_view{} : item.substr(0, last + 1));
-    for (const HostName& file : run.matching_files(item)) pending.items.push_back(prefix + upper_case(file.name));
-  }
+  pending.name = parts->name;
+  pending.body = std::string(parts->command);
+  pending.items = for_items(run, expand(parts->set, call.references));
   run.frames.back().pending_for = std::move(pending);
 }
 
 void goto_command(Interpreter& run, const CommandCall& call) {
-  const std::string_view tail = call.tail;
-  const References& references = call.references;
-  std::string target = expand(tail, references);
-  const auto words = words_of(target);
+  const std::vector<std::string>& words = call.command.words;
   std::string_view label = words.empty() ? std::string_view{} : words[0];
   if (!label.empty() && label[0] == ':') label.remove_prefix(1);
   Frame& frame = run.frames.back();
@@ -143,13 +170,12 @@ void shift_command(Interpreter& run, const CommandCall& /*call*/) { ++run.frames
 
 // CALL runs a batch file and comes back; a built-in it names runs as itself.
 void call_command(Interpreter& run, const CommandCall& call) {
-  const CommandWords called = command_words(call.tail, run.dialect);
-  const std::string word = expand(called.word, call.references);
-  if (word.empty()) return;
-  if (find_built_in(word, run.dialect)) {
-    run.run_command(call.tail, call.references, call.out, call.in);
+  const Command called = parse_command(call.command.written_tail, call.references, run.dialect);
+  if (called.name.empty()) return;
+  if (find_built_in(called.name, run.dialect)) {
+    run.run_command(called, call.references, call.out, call.in);
   } else {
-    run.run_program(word, expand(called.tail, call.references), true);
+    run.run_program(called.name, called.words, true);
   }
 }
 

@@ -243,45 +243,45 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
 
 bool Interpreter::command_exists(const std::string& word) { return episodes::named(word) || find_command_file(word); }
 
-void Interpreter::run_program(const std::string& word, const std::string& tail, bool called) {
-  std::vector<std::string> arguments;
-  for (std::string_view w : words_of(tail)) arguments.emplace_back(w);
-  run_program(word, std::move(arguments), called);
+// An episode, on the machine: the batch's variables as its environment,
+// COMSPEC naming the runner, and its exit code as ERRORLEVEL.
+void Interpreter::run_episode(const std::string& episode, const std::vector<std::string>& arguments) {
+  const auto program = settings.find_episode ? settings.find_episode(episode) : std::nullopt;
+  if (!program) {
+    message(bad_command);
+    message("(" + episode + " is not installed beside runbat or on the PATH)");
+    return;
+  }
+  con::ProgramStart start;
+  start.program = *program;
+  start.arguments = arguments;
+  start.folder = names.current;
+  for (const auto& [name, value] : variables.entries()) {
+    if (name != "COMSPEC") start.environment.push_back(name + "=" + value);
+  }
+  start.environment.push_back("COMSPEC=" + settings.runner_path);
+  machine.screen.before_program();
+  const con::ProgramEnd end = machine.programs.run(start);
+  machine.screen.after_program();
+  switch (end.kind) {
+    case con::ProgramEnd::Kind::exited: errorlevel = end.code & 0xff; break;
+    case con::ProgramEnd::Kind::signalled:
+      errorlevel = 255;
+      if (end.code == 2) {  // SIGINT: Ctrl-C reached the program, which DOS showed as at a key read
+        machine.screen.write("^C\r\n");
+        ask_terminate();
+      }
+      break;
+    case con::ProgramEnd::Kind::not_started:
+      message(bad_command);
+      message("(" + episode + " could not be started)");
+      break;
+  }
 }
 
 void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
   if (const auto episode = episodes::named(word)) {
-    const auto program = settings.find_episode ? settings.find_episode(*episode) : std::nullopt;
-    if (!program) {
-      message(bad_command);
-      message("(" + *episode + " is not installed beside runbat or on the PATH)");
-      return;
-    }
-    con::ProgramStart start;
-    start.program = *program;
-    start.arguments = arguments;
-    start.folder = names.current;
-    for (const auto& [name, value] : variables.entries()) {
-      if (name != "COMSPEC") start.environment.push_back(name + "=" + value);
-    }
-    start.environment.push_back("COMSPEC=" + settings.runner_path);
-    machine.screen.before_program();
-    const con::ProgramEnd end = machine.programs.run(start);
-    machine.screen.after_program();
-    switch (end.kind) {
-      case con::ProgramEnd::Kind::exited: errorlevel = end.code & 0xff; break;
-      case con::ProgramEnd::Kind::signalled:
-        errorlevel = 255;
-        if (end.code == 2) {  // SIGINT: Ctrl-C reached the program, which DOS showed as at a key read
-          machine.screen.write("^C\r\n");
-          ask_terminate();
-        }
-        break;
-      case con::ProgramEnd::Kind::not_started:
-        message(bad_command);
-        message("(" + *episode + " could not be started)");
-        break;
-    }
+    run_episode(*episode, arguments);
     return;
   }
   const auto file = find_command_file(word);

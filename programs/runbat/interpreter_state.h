@@ -5,7 +5,6 @@
 // Private to the runner; the handlers in the *_commands.cpp files take it.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,13 +118,12 @@ struct Frame {
   std::optional<PendingFor> pending_for;
 };
 
-// What a built-in's handler is given: its tail as written and with its
-// references replaced, the words of that, and where it reads and writes.
+// What a built-in's handler is given: its command, parsed, the references
+// (for what IF, FOR and CALL replace in the parts they find), and where it
+// reads and writes.
 struct CommandCall {
-  std::string_view tail;  // as written
+  const Command& command;
   const References& references;
-  std::string expanded;
-  std::vector<std::string> words;
   Output& out;
   Input& in;
 };
@@ -145,19 +143,15 @@ class Interpreter {
   std::string prompt_text();
 
   // ---- One line's pipeline and one command (pipeline.cpp) ----
-  void run_line(std::string_view line, const References& references, bool shown);
-  void run_pipeline(std::string_view written, const References& references);
-  void run_command(std::string_view written, const References& references, Output& out, Input& in);
-  std::unique_ptr<Output> redirected_output(const Redirection& redirection, const References& references,
-                                            std::string& file_path, bool& failed);
-  void run_built_in(const BuiltIn& built_in, std::string_view tail, const References& references, Output& out,
-                    Input& in);
+  void run_line(std::string_view written, const References& references, bool shown);
+  void run_pipeline(const Line& line, const References& references);
+  void run_command(const Command& command, const References& references, Output& out, Input& in);
 
   // ---- Programs and other batch files (interpreter.cpp) ----
   std::optional<HostName> find_command_file(const std::string& word);
   bool command_exists(const std::string& word);
-  void run_program(const std::string& word, const std::string& tail, bool called);
   void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
+  void run_episode(const std::string& episode, const std::vector<std::string>& arguments);
 
   // ---- Keys (key_commands.cpp) ----
   KeyRead read_key(Input& in, std::optional<con::Nanoseconds> deadline = std::nullopt);

@@ -1,5 +1,7 @@
 // Keys: the interpreter's key reads (the keyboard or the command's input,
 // Ctrl-C asking whether to end the batch job) and PAUSE, CHOICE and MORE.
+#include "runbat/key_commands.h"
+
 #include <chrono>
 #include <string>
 
@@ -70,87 +72,105 @@ std::string Interpreter::read_answer_line(Input& in) {
   }
 }
 
-// ---- Built-ins: keys -------------------------------------------------------------------------
+// ---- CHOICE's switches ----------------------------------------------------------------------
 
 namespace {
 
-void pause_command(Interpreter& run, const CommandCall& call) {
-  Output& out = call.out;
-  Input& in = call.in;
-  out.write(press_any_key);
-  run.read_key(in);
-  out.write(crlf);
+// One switch, "/C:YNM" given as "C:YNM"; false when it is not one of CHOICE's.
+bool take_choice_switch(std::string_view switch_text, ChoiceSwitches& choice) {
+  const char letter = switch_text.empty() ? '\0' : upper_char(switch_text[0]);
+  std::string_view value = switch_text.size() > 1 ? switch_text.substr(1) : std::string_view{};
+  if (!value.empty() && value[0] == ':') value.remove_prefix(1);
+  if (letter == 'C' && !value.empty()) {
+    choice.keys = std::string(value);
+  } else if (letter == 'N' && value.empty()) {
+    choice.show_keys = false;
+  } else if (letter == 'S' && value.empty()) {
+    choice.case_sensitive = true;
+  } else if (letter == 'T' && value.size() >= 3 && value.size() <= 4 && value[1] == ',' &&
+             value.find_first_not_of("0123456789", 2) == std::string_view::npos) {
+    choice.timeout = ChoiceTimeout{value[0], std::stoi(std::string(value.substr(2)))};
+  } else {
+    return false;
+  }
+  return true;
 }
 
-void choice_command(Interpreter& run, const CommandCall& call) {
-  const std::string& tail = call.expanded;
-  Output& out = call.out;
-  Input& in = call.in;
-  std::string keys = "YN";
-  bool show_keys = true;
-  bool case_sensitive = false;
-  std::optional<std::pair<char, int>> timeout;
-  std::string text;
+}  // namespace
+
+ChoiceSwitches parse_choice(std::string_view tail) {
+  ChoiceSwitches choice;
   size_t i = 0;
   while (i < tail.size()) {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
     if (i >= tail.size()) break;
     if (tail[i] != '/') {
-      text = without_quotes(tail.substr(i));
+      choice.text = without_quotes(tail.substr(i));
       break;
     }
     size_t end = i + 1;
     while (end < tail.size() && tail[end] != ' ' && tail[end] != '\t' && tail[end] != '/') ++end;
-    const std::string switch_text = tail.substr(i + 1, end - i - 1);
+    const std::string_view switch_text = tail.substr(i + 1, end - i - 1);
     i = end;
-    const char letter = switch_text.empty() ? '\0' : upper_char(switch_text[0]);
-    std::string value = switch_text.size() > 1 ? switch_text.substr(1) : std::string();
-    if (!value.empty() && value[0] == ':') value.erase(0, 1);
-    if (letter == 'C' && !value.empty()) {
-      keys = value;
-    } else if (letter == 'N' && value.empty()) {
-      show_keys = false;
-    } else if (letter == 'S' && value.empty()) {
-      case_sensitive = true;
-    } else if (letter == 'T' && value.size() >= 3 && value[1] == ',' &&
-               value.find_first_not_of("0123456789", 2) == std::string::npos && value.size() <= 4) {
-      timeout = std::make_pair(value[0], std::stoi(value.substr(2)));
-    } else {
-      run.message("CHOICE: invalid switch - /" + switch_text);
-      run.errorlevel = 255;
-      return;
+    if (!take_choice_switch(switch_text, choice)) {
+      choice.error = "CHOICE: invalid switch - /" + std::string(switch_text);
+      return choice;
     }
   }
-  if (!case_sensitive) keys = upper_case(keys);
-  auto position = [&](char c) -> size_t { return keys.find(case_sensitive ? c : upper_char(c)); };
-  if (timeout && position(timeout->first) == std::string::npos) {
-    run.message("CHOICE: timeout default not in specified (or default) choices.");
+  if (!choice.case_sensitive) choice.keys = upper_case(choice.keys);
+  if (choice.timeout && choice_position(choice, choice.timeout->key) == std::string::npos) {
+    choice.error = "CHOICE: timeout default not in specified (or default) choices.";
+  }
+  return choice;
+}
+
+std::string choice_prompt(const ChoiceSwitches& choice) {
+  std::string shown = choice.text;
+  if (!choice.show_keys) return shown;
+  if (!shown.empty()) shown += ' ';
+  shown += '[';
+  for (size_t k = 0; k < choice.keys.size(); ++k) {
+    if (k) shown += ',';
+    shown += choice.keys[k];
+  }
+  return shown + "]?";
+}
+
+size_t choice_position(const ChoiceSwitches& choice, char key) {
+  return choice.keys.find(choice.case_sensitive ? key : upper_char(key));
+}
+
+// ---- Built-ins: keys -------------------------------------------------------------------------
+
+namespace {
+
+void pause_command(Interpreter& run, const CommandCall& call) {
+  call.out.write(press_any_key);
+  run.read_key(call.in);
+  call.out.write(crlf);
+}
+
+void choice_command(Interpreter& run, const CommandCall& call) {
+  const ChoiceSwitches choice = parse_choice(call.command.tail);
+  if (!choice.error.empty()) {
+    run.message(choice.error);
     run.errorlevel = 255;
     return;
   }
-  std::string shown = text;
-  if (show_keys) {
-    if (!shown.empty()) shown += ' ';
-    shown += '[';
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (k) shown += ',';
-      shown += keys[k];
-    }
-    shown += "]?";
-  }
-  out.write(shown);
+  call.out.write(choice_prompt(choice));
+  const auto& timeout = choice.timeout;
   const std::optional<con::Nanoseconds> deadline =
-      timeout ? std::optional<con::Nanoseconds>(run.machine.clock.now() + std::chrono::seconds(timeout->second))
+      timeout ? std::optional<con::Nanoseconds>(run.machine.clock.now() + std::chrono::seconds(timeout->seconds))
               : std::nullopt;
   for (;;) {
-    const KeyRead key = run.read_key(in, deadline);
-    const char c = key.kind == KeyRead::Kind::timed_out ? timeout->first : static_cast<char>(key.code);
-    const size_t at = position(c);
+    const KeyRead key = run.read_key(call.in, deadline);
+    const char c = key.kind == KeyRead::Kind::timed_out ? timeout->key : static_cast<char>(key.code);
+    const size_t at = choice_position(choice, c);
     if (at == std::string::npos) {
       run.machine.screen.write("\a");
       continue;
     }
-    out.write(std::string(1, keys[at]) + std::string(crlf));
+    call.out.write(std::string(1, choice.keys[at]) + std::string(crlf));
     run.errorlevel = static_cast<int>(at) + 1;
     return;
   }
@@ -159,7 +179,7 @@ void choice_command(Interpreter& run, const CommandCall& call) {
 // MORE shows its input a screen at a time, asking for a key on the keyboard.
 void more_command(Interpreter& run, const CommandCall& call) {
   Output& out = call.out;
-  Input& in = call.in;
+  const Input& in = call.in;
   std::string text = in.bytes ? *in.bytes : std::string();
   if (!in.bytes) {
     for (;;) {

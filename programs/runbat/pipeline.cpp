@@ -1,6 +1,8 @@
-// One line: shown, split into its pipeline, each command's redirections
-// opened and the command run, a built-in through the table of built-ins.
-#include <memory>
+// One line: parsed once, shown, and run command by command along its
+// pipeline, each command's redirections opened first and a built-in run
+// through the table of built-ins.
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "runbat/interpreter_state.h"
@@ -15,106 +17,118 @@ bool is_device(std::string_view name) {
   return false;
 }
 
-void Interpreter::run_line(std::string_view line, const References& references, bool shown) {
-  if (trim_blanks(line).empty()) return;
-  if (shown && echo) show_command(expand(line, references));
-  run_pipeline(line, references);
-}
+namespace {
 
-// ---- One command -------------------------------------------------------------------------------
+// Where one command of a pipeline reads and writes: the screen, the pipe to
+// the next command, or its redirection's buffer (a file's bytes, written
+// once the command has ended, or what NUL swallows).
+struct Streams {
+  enum class Target { screen, pipe, redirected };
 
-void Interpreter::run_pipeline(std::string_view written, const References& references) {
-  const std::vector<WrittenCommand> commands = split_pipeline(written);
-  std::optional<std::string> piped;
-  for (size_t i = 0; i < commands.size(); ++i) {
-    const WrittenCommand& command = commands[i];
-    Input in;
-    in.bytes = std::exchange(piped, std::nullopt);
-    ScreenOutput screen(machine.screen);
-    BufferOutput pipe_buffer;
-    Output* out = i + 1 < commands.size() ? static_cast<Output*>(&pipe_buffer) : &screen;
-    std::unique_ptr<Output> file_output;
-    std::string file_path;
-    bool failed = false;
-    for (const Redirection& redirection : command.redirections) {
-      if (redirection.kind == Redirection::Kind::input) {
-        const std::string name = expand(redirection.target, references);
-        if (is_device(name)) {
-          if (upper_case(name.substr(0, 3)) == "NUL") in.bytes = std::string();
-          continue;
-        }
-        const auto host = names.resolve(name);
-        const auto bytes = host && host->exists ? read_file(host->path()) : std::nullopt;
-        if (!bytes) {
-          message(file_not_found);
-          failed = true;
-          break;
-        }
-        in.bytes = *bytes;
-      } else {
-        file_output = redirected_output(redirection, references, file_path, failed);
-        if (failed) break;
-        if (file_output) out = file_output.get();
-      }
+  explicit Streams(DosScreen& on) : screen(on) {}
+  Output& out() {
+    switch (target) {
+      case Target::screen: return screen;
+      case Target::pipe: return pipe;
+      case Target::redirected: break;
     }
-    if (failed) return;
-    run_command(command.text, references, *out, in);
-    if (!file_path.empty()) {
-      if (!write_file(file_path, static_cast<BufferOutput*>(file_output.get())->bytes_)) message(file_creation_error);
-    }
-    if (i + 1 < commands.size()) piped = std::move(pipe_buffer.bytes_);
+    return redirected;
   }
+
+  Input in;
+  ScreenOutput screen;
+  BufferOutput pipe;
+  BufferOutput redirected;
+  Target target = Target::screen;
+  std::optional<std::string> file_path;  // where `redirected` is written
+};
+
+// `< NAME`: a file's bytes; NUL is no bytes, the other devices the keyboard.
+bool open_input(Interpreter& run, const std::string& name, Streams& streams) {
+  if (is_device(name)) {
+    if (upper_case(name.substr(0, 3)) == "NUL") streams.in.bytes = std::string();
+    return true;
+  }
+  const auto host = run.names.resolve(name);
+  const auto bytes = host && host->exists ? run.read_file(host->path()) : std::nullopt;
+  if (!bytes) {
+    run.message(file_not_found);
+    return false;
+  }
+  streams.in.bytes = *bytes;
+  return true;
 }
 
 // `> NAME` and `>> NAME`: a device keeps its own place (NUL swallows, CON is
 // the screen); a file is written whole once the command has ended.
-std::unique_ptr<Output> Interpreter::redirected_output(const Redirection& redirection, const References& references,
-                                                       std::string& file_path, bool& failed) {
-  const std::string name = expand(redirection.target, references);
+bool open_output(Interpreter& run, const Redirection& redirection, Streams& streams) {
+  const std::string& name = redirection.target;
   if (name.empty()) {
-    message(syntax_error);
-    failed = true;
-    return nullptr;
+    run.message(syntax_error);
+    return false;
   }
+  streams.redirected.bytes_.clear();
+  streams.file_path.reset();
   if (is_device(name)) {
-    file_path.clear();
-    if (upper_case(name.substr(0, 3)) == "CON") return std::make_unique<ScreenOutput>(machine.screen);
-    return std::make_unique<BufferOutput>();  // NUL, and printers and ports this machine has not
+    const bool console = upper_case(name.substr(0, 3)) == "CON";
+    // NUL, and printers and ports this machine has not, swallow it.
+    streams.target = console ? Streams::Target::screen : Streams::Target::redirected;
+    return true;
   }
-  const auto host = names.resolve(name);
+  const auto host = run.names.resolve(name);
   if (!host || host->name.empty() || has_wildcards(host->name)) {
-    message(file_creation_error);
-    failed = true;
-    return nullptr;
+    run.message(file_creation_error);
+    return false;
   }
-  auto buffer = std::make_unique<BufferOutput>();
   if (redirection.kind == Redirection::Kind::append && host->exists) {
-    if (auto old = read_file(host->path())) {
-      const size_t end_of_file = old->find('\x1a');
-      buffer->bytes_ = old->substr(0, end_of_file);
-    }
+    if (auto old = run.read_file(host->path())) streams.redirected.bytes_ = old->substr(0, old->find('\x1a'));
   }
-  file_path = host->path();
-  return buffer;
+  streams.target = Streams::Target::redirected;
+  streams.file_path = host->path();
+  return true;
 }
 
-void Interpreter::run_command(std::string_view written, const References& references, Output& out, Input& in) {
-  const CommandWords words = command_words(written, dialect);
-  if (words.word.empty()) return;
-  const std::string word = expand(words.word, references);
-  if (word.empty()) return;
-  if (const BuiltIn* built_in = find_built_in(word, dialect)) {
-    run_built_in(*built_in, words.tail, references, out, in);
+bool open_redirections(Interpreter& run, const Command& command, Streams& streams) {
+  for (const Redirection& redirection : command.redirections) {
+    const bool opened = redirection.kind == Redirection::Kind::input ? open_input(run, redirection.target, streams)
+                                                                     : open_output(run, redirection, streams);
+    if (!opened) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Interpreter::run_line(std::string_view written, const References& references, bool shown) {
+  if (trim_blanks(written).empty()) return;
+  const Line line = parse_line(written, references, dialect);
+  if (shown && echo) show_command(line.shown);
+  run_pipeline(line, references);
+}
+
+// Each command reads what the one before it wrote.
+void Interpreter::run_pipeline(const Line& line, const References& references) {
+  std::optional<std::string> piped;
+  for (size_t i = 0; i < line.pipeline.size(); ++i) {
+    const Command& command = line.pipeline[i];
+    const bool last = i + 1 == line.pipeline.size();
+    Streams streams(machine.screen);
+    streams.in.bytes = std::exchange(piped, std::nullopt);
+    streams.target = last ? Streams::Target::screen : Streams::Target::pipe;
+    if (!open_redirections(*this, command, streams)) return;
+    run_command(command, references, streams.out(), streams.in);
+    if (streams.file_path && !write_file(*streams.file_path, streams.redirected.bytes_)) message(file_creation_error);
+    if (!last) piped = std::move(streams.pipe.bytes_);
+  }
+}
+
+void Interpreter::run_command(const Command& command, const References& references, Output& out, Input& in) {
+  if (command.name.empty()) return;
+  if (const BuiltIn* built_in = find_built_in(command.name, dialect)) {
+    built_in->handler(*this, CommandCall{command, references, out, in});
     return;
   }
-  run_program(word, expand(words.tail, references), false);
-}
-
-void Interpreter::run_built_in(const BuiltIn& built_in, std::string_view tail, const References& references,
-                               Output& out, Input& in) {
-  CommandCall call{tail, references, expand(tail, references), {}, out, in};
-  for (std::string_view w : words_of(call.expanded)) call.words.emplace_back(w);
-  built_in.handler(*this, call);
+  run_program(command.name, command.words, false);
 }
 
 }  // namespace runbat

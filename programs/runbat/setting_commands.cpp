@@ -8,34 +8,30 @@ namespace runbat {
 
 namespace {
 
+// The character after ECHO only separates ("ECHO." is an empty line); it is
+// never '%', so it is the same before and after the references.
 void echo_command(Interpreter& run, const CommandCall& call) {
-  const std::string_view tail = call.tail;
-  const References& references = call.references;
-  Output& out = call.out;
-  // The character after ECHO only separates ("ECHO." is an empty line).
+  const std::string& tail = call.command.tail;
   const bool dot = !tail.empty() && tail[0] != ' ' && tail[0] != '\t';
-  const std::string text = expand(tail.empty() ? tail : tail.substr(1), references);
+  const std::string text = tail.empty() ? tail : tail.substr(1);
   const std::string_view word = trim_blanks(text);
   if (!dot && word.empty()) {
-    out.line(run.echo ? "ECHO is on" : "ECHO is off");
+    call.out.line(run.echo ? "ECHO is on" : "ECHO is off");
   } else if (!dot && same_blind(word, "ON")) {
     run.echo = true;
   } else if (!dot && same_blind(word, "OFF")) {
     run.echo = false;
   } else {
-    out.line(text);
+    call.out.line(text);
   }
 }
 
 // SET NAME=VALUE keeps the value exactly, trailing blanks and all.
 void set_command(Interpreter& run, const CommandCall& call) {
-  const std::string_view tail = call.tail;
-  const References& references = call.references;
-  Output& out = call.out;
-  const std::string text = expand(tail, references);
+  const std::string& text = call.command.tail;
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) {
-    for (const auto& [name, value] : run.variables.entries()) out.line(name + "=" + value);
+    for (const auto& [name, value] : run.variables.entries()) call.out.line(name + "=" + value);
     return;
   }
   const size_t equals = text.find('=', first);
@@ -53,22 +49,19 @@ void set_command(Interpreter& run, const CommandCall& call) {
 }
 
 void prompt_command(Interpreter& run, const CommandCall& call) {
-  const std::string& tail = call.expanded;
-  const std::string_view text = trim_blanks(tail);
-  if (text.empty()) {
+  const std::string& tail = call.command.tail;
+  if (trim_blanks(tail).empty()) {
     run.variables.remove("PROMPT");
   } else {
-    run.variables.set("PROMPT", std::string(tail.substr(tail.find_first_not_of(" \t"))));
+    run.variables.set("PROMPT", tail.substr(tail.find_first_not_of(" \t")));
   }
 }
 
 void path_command(Interpreter& run, const CommandCall& call) {
-  const std::string& tail = call.expanded;
-  Output& out = call.out;
-  const std::string_view text = trim_blanks(tail);
+  const std::string_view text = trim_blanks(call.command.tail);
   if (text.empty()) {
     const std::string* path = run.variables.find("PATH");
-    out.line(path ? "PATH=" + *path : std::string("No Path"));
+    call.out.line(path ? "PATH=" + *path : std::string("No Path"));
   } else if (text == ";") {
     run.variables.remove("PATH");
   } else {
