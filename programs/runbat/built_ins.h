@@ -20,7 +20,6 @@ namespace runbat {
 class Interpreter;
 struct CommandCall;
 
-
 class Dialects {
  public:
   constexpr Dialects(std::initializer_list<Dialect> dialects) {

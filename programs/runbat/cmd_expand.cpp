@@ -24,8 +24,7 @@ PathFacts facts_of(const CmdReferences& references, std::string_view name) {
 
 // `%~mods` then a digit or a FOR variable, at `tilde` (the '~'); the
 // characters it took, 0 when it is no such reference.
-size_t expand_modifiers(std::string_view written, size_t tilde, const CmdReferences& references,
-                        std::string& result) {
+size_t expand_modifiers(std::string_view written, size_t tilde, const CmdReferences& references, std::string& result) {
   const std::string_view after = written.substr(tilde + 1);
   // Any FOR variable may end the modifiers, not only the innermost one.
   size_t length = modifiers_length(after, '\0');

@@ -19,13 +19,13 @@ namespace runbat {
 
 struct CmdReferences {
   using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
-  Lookup variable;                          // %NAME%
-  Lookup delayed;                           // !NAME!; empty while delayed expansion is off
+  Lookup variable;                                 // %NAME%
+  Lookup delayed;                                  // !NAME!; empty while delayed expansion is off
   std::function<std::string(int index)> argument;  // %0 to %9, empty when missing
   std::function<std::string()> all_arguments;      // %*
   std::function<PathFacts(std::string_view)> facts;
   std::vector<std::pair<char, std::string>> for_values;  // %%V, innermost FOR last
-  bool in_batch = true;  // a batch file's "%%" is one '%'; a typed line keeps it
+  bool in_batch = true;                                  // a batch file's "%%" is one '%'; a typed line keeps it
 };
 
 std::string expand_cmd(std::string_view written, const CmdReferences& references);

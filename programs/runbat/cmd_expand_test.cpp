@@ -8,8 +8,8 @@ namespace runbat {
 namespace {
 
 struct Fixture {
-  std::map<std::string, std::string> read_time{{"NAME", "Pelm"}, {"WORD", "Hello World"}, {"EVIL", "x & del *.*"},
-                                               {"BANG", "!NAME!"}};
+  std::map<std::string, std::string> read_time{
+      {"NAME", "Pelm"}, {"WORD", "Hello World"}, {"EVIL", "x & del *.*"}, {"BANG", "!NAME!"}};
   std::map<std::string, std::string> live{{"NAME", "Orun"}, {"N", "5"}};
   CmdReferences references(bool delayed) const {
     CmdReferences r;
@@ -52,17 +52,18 @@ TEST_P(CmdExpansion, ReplacesEachReferenceOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CmdExpansion,
-    ::testing::Values(
-        ExpandCase{"hi %NAME%!", "hi Pelm!"}, ExpandCase{"[%UNSET%]", "[]"}, ExpandCase{"100%% sure", "100% sure"},
-        ExpandCase{"50% off", "50 off"}, ExpandCase{"%WORD:~0,5%", "Hello"}, ExpandCase{"%WORD:o=0%", "Hell0 W0rld"},
-        ExpandCase{"%WORD:~-5%", "World"}, ExpandCase{"%UNSET:~0,1%", ""}, ExpandCase{"%0 %1 %2.", "GAME.CMD \"one arg\" ."},
-        ExpandCase{"%~1", "one arg"}, ExpandCase{"%~dp0", "C:\\GAMES\\"}, ExpandCase{"%~nx0", "GAME.CMD"},
-        ExpandCase{"all: %*", "all: \"one arg\" two"}, ExpandCase{"%%a and %%F", "outer and SAVE.DAT"},
-        ExpandCase{"%%~nF%%~xF", "SAVE.DAT"}, ExpandCase{"%%b stays", "%b stays"},
-        // Delayed expansion: the live values, and a value is never read again.
-        ExpandCase{"!NAME! %NAME%", "Orun Pelm", true}, ExpandCase{"!NAME! off", "!NAME! off", false},
-        ExpandCase{"%BANG%", "!NAME!", true}, ExpandCase{"!N:~0,1!!UNSET!.", "5.", true},
-        ExpandCase{"wow!", "wow", true}, ExpandCase{"%EVIL%", "x & del *.*"}));
+    ::testing::Values(ExpandCase{"hi %NAME%!", "hi Pelm!"}, ExpandCase{"[%UNSET%]", "[]"},
+                      ExpandCase{"100%% sure", "100% sure"}, ExpandCase{"50% off", "50 off"},
+                      ExpandCase{"%WORD:~0,5%", "Hello"}, ExpandCase{"%WORD:o=0%", "Hell0 W0rld"},
+                      ExpandCase{"%WORD:~-5%", "World"}, ExpandCase{"%UNSET:~0,1%", ""},
+                      ExpandCase{"%0 %1 %2.", "GAME.CMD \"one arg\" ."}, ExpandCase{"%~1", "one arg"},
+                      ExpandCase{"%~dp0", "C:\\GAMES\\"}, ExpandCase{"%~nx0", "GAME.CMD"},
+                      ExpandCase{"all: %*", "all: \"one arg\" two"}, ExpandCase{"%%a and %%F", "outer and SAVE.DAT"},
+                      ExpandCase{"%%~nF%%~xF", "SAVE.DAT"}, ExpandCase{"%%b stays", "%b stays"},
+                      // Delayed expansion: the live values, and a value is never read again.
+                      ExpandCase{"!NAME! %NAME%", "Orun Pelm", true}, ExpandCase{"!NAME! off", "!NAME! off", false},
+                      ExpandCase{"%BANG%", "!NAME!", true}, ExpandCase{"!N:~0,1!!UNSET!.", "5.", true},
+                      ExpandCase{"wow!", "wow", true}, ExpandCase{"%EVIL%", "x & del *.*"}));
 
 TEST(CmdExpansion, ATypedLineKeepsWhatIsNotAVariable) {
   Fixture fixture;
