@@ -15,8 +15,11 @@ echo.
 echo The station's reactor will fail in %DIEH% h %DIEM% min. You are Pelm, the
 echo last engineer aboard. Somewhere on the station, Orun the saboteur waits.
 echo.
+echo Where the story asks [Y,N] or says "Press any key", one key answers:
+echo no Enter. In the episodes you type a line and then press Enter.
+echo.
 echo You wake in your quarters. Your tool kit is not on its hook.
-choice /c:yn Search the quarters for it
+choice /c:yn Search the quarters for it (Y or N, no Enter)
 if errorlevel 2 goto ladder
 echo.
 echo You turn the quarters upside down and find the kit under the bunk.
@@ -32,14 +35,19 @@ countdown 15
 if exist QUIT.TXT goto end
 call TEMP.BAT
 echo.
-echo The communicator is smashed. Fit the chips on its three boards so that
-echo every reading is right, then power it up.
+echo The communicator is smashed. Moggin's note is taped to its casing:
+echo   "Tachyon transition 5. Photon polarisation 100 per cent.
+echo    Subspace instability nothing at all: not over, not under.
+echo    Fit, pull and flip chips till the screen reads so, then power up."
+echo At each of its menus, type a number and press Enter.
 pause
 set COMMUNICATOR=
 if exist TEMP.BAT del TEMP.BAT
 commrepair
 if errorlevel 1 goto broken
 if exist TEMP.BAT call TEMP.BAT
+echo.
+pause
 cls
 if x%COMMUNICATOR%==xA goto called
 echo The boards burn out. No one will hear you call.
@@ -52,13 +60,16 @@ countdown 20
 if exist QUIT.TXT goto end
 call TEMP.BAT
 echo.
-echo On the way to the docking bay, Orun blocks the corridor.
+echo On the way to the docking bay, Orun blocks the corridor. Each turn,
+echo type the letter of an action and press Enter; E ends your turn.
 pause
 set ORUN=
 if exist TEMP.BAT del TEMP.BAT
 shootout
 if errorlevel 1 goto broken
 if exist TEMP.BAT call TEMP.BAT
+echo.
+pause
 cls
 if x%ORUN%==xF1 goto won
 echo Orun stands over you. The docking bay stays out of reach.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,8 +78,14 @@ std::string repair_keys(int offset) {
 
 TEST(DemoEndToEnd, StraightToTheRepairAndTheDuelTheRescueComesInTime) {
   Adventure a;
-  // No search; past the pause; the repair and the duel won at once.
-  a.session.feed_input("n 47\r 47\r");
+  // No search; past the pause; the repair won at once, its last words read
+  // at a pause; past the pause before the duel, won at once, and its end read.
+  a.session.feed_input("n 47\r  47\r");
+  ASSERT_TRUE(a.session.wait_for([&] { return a.text().find("ORUN IS STUNNED!") != std::string::npos; }, 60s))
+      << a.text();
+  ASSERT_TRUE(a.session.wait_for_text("Press any key", 10s)) << a.text();
+  EXPECT_NE(a.text().find("ORUN IS STUNNED!"), std::string::npos) << a.text();
+  a.session.feed_input(" ");
   ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
   const std::string text = a.text();
   EXPECT_TRUE(a.told("The communicator crackles into life: a rescue ship answers.")) << text;
@@ -96,9 +104,10 @@ TEST(DemoEndToEnd, SearchingFirstAndRepairingByHandTheClockRunsOutInTheDuel) {
   ASSERT_EQ(reading.find(instability), 19u) << a.text();
   a.session.feed_input(repair_keys(std::stoi(reading.substr(19 + instability.size()))));
   ASSERT_TRUE(a.session.wait_for_text("Press any key", 60s)) << a.text();
-  EXPECT_TRUE(a.told("The communicator crackles into life: a rescue ship answers.")) << a.text();
-  a.session.feed_input(" 47\r");
+  EXPECT_NE(a.text().find("Your communicator is fixed!"), std::string::npos) << a.text();  // read before cls
+  a.session.feed_input("  47\r ");
   ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
+  EXPECT_TRUE(a.told("The communicator crackles into life: a rescue ship answers.")) << a.text();
   const std::string text = a.text();
   EXPECT_NE(text.find("*** The station clock has run down. The reactor goes critical. ***\n"
                       "*** Your adventure is over: time ran out.                      ***\n"
@@ -112,7 +121,7 @@ TEST(DemoEndToEnd, SearchingFirstAndRepairingByHandTheClockRunsOutInTheDuel) {
 
 TEST(DemoEndToEnd, ABrokenCommunicatorAndALostDuelLeaveTheStationDrifting) {
   Adventure a;
-  a.session.feed_input("n 58\r 58\r");
+  a.session.feed_input("n 58\r  58\r ");
   ASSERT_EQ(a.session.wait_for_exit(60s), 0) << a.text();
   const std::string text = a.text();
   EXPECT_TRUE(a.told("The boards burn out. No one will hear you call.")) << text;
@@ -141,6 +150,42 @@ TEST(DemoEndToEnd, TheEndOfTheScriptEndsTheAdventure) {
       EXPECT_FALSE(a.folder.file("TEMP.BAT")) << c.keys;
     }
   }
+}
+
+// Installed anywhere, the demo plays with one command in the player's own
+// copy, made the first time and kept after: the player's files are never
+// replaced by the installed ones.
+TEST(DemoEndToEnd, InstalledTheDemoPlaysWithOneCommandInThePlayersOwnFolder) {
+  e2e::ScratchFolder prefix;
+  const std::string install = std::string("\"") + EPISODES_CMAKE_COMMAND + "\" --install \"" + EPISODES_BUILD_DIR +
+                              "\" --prefix \"" + prefix.path().string() + "\" >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  const auto runbat = prefix.path() / EPISODES_PROGRAM_DIR / "runbat";
+  e2e::ScratchFolder home;
+  const auto copy = home.path() / ".local/share/episodes/demo";
+  auto play = [&](const std::string& keys) {
+    e2e::ScratchFolder elsewhere;
+    e2e::SessionOptions options;
+    options.folder = elsewhere.path();
+    options.arguments = {"--demo"};
+    options.environment = {{"EPISODES_SOUND", "none"}, {"HOME", home.path().string()}};
+    options.input_pipe = true;
+    options.clock_speed = 10;
+    e2e::PtySession session(runbat, options);
+    session.feed_input(keys);
+    EXPECT_EQ(session.wait_for_exit(60s), 0) << session.screen_text();
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));  // nothing where it was started
+    EXPECT_NE(session.output().find(copy.string() + "; remove that folder to start it over."), std::string::npos)
+        << session.output();
+    return session.output();
+  };
+  EXPECT_NE(play("n 47\r  47\r ").find("You are saved."), std::string::npos);
+  EXPECT_EQ(home.names(".local/share/episodes/demo"), (std::set<std::string>{"ADVENT.BAT", "QUIT.BAT"}));
+
+  std::ofstream(copy / "ADVENT.BAT", std::ios::binary) << "@echo off\r\necho The player's own adventure.\r\n";
+  std::filesystem::remove(copy / "QUIT.BAT");
+  EXPECT_NE(play("").find("The player's own adventure."), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(copy / "QUIT.BAT"));  // what the player lacks comes back
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // as the user nobody (through setpriv) on the real binary: a failed repair
 // always leaves the empty line, never an earlier run's success.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,16 @@ namespace fs = std::filesystem;
 
 const fs::path setpriv = "/usr/bin/setpriv";
 
+// Whether every folder above `path` lets other users through, so that nobody
+// can reach it: a checkout under root's home (mode 700) does not.
+bool everyone_reaches(const fs::path& path) {
+  for (fs::path folder = fs::absolute(path).parent_path();; folder = folder.parent_path()) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+    if (folder == folder.root_path()) return true;
+  }
+}
+
 TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefusesNewFiles) {
   if (::geteuid() != 0 || !fs::exists(setpriv)) GTEST_SKIP() << "needs root and setpriv to run as nobody";
   using P = fs::perms;
@@ -30,6 +41,14 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
        P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec},
       {"sticky folder, root's TEMP.BAT", P::all | P::sticky_bit},
   };
+  // The build folder may lie where nobody cannot reach, so the program runs
+  // from a copy in a scratch folder, which lies in the temporary folder.
+  ScratchFolder programs;
+  const fs::path commrepair = programs.path() / "commrepair";
+  fs::copy_file(episode_binary("commrepair"), commrepair);
+  fs::permissions(programs.path(), P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec);
+  if (!everyone_reaches(commrepair))
+    GTEST_SKIP() << "the temporary folder " << programs.path() << " is closed to nobody";
   for (const auto& [what, folder_mode] : folders) {
     ScratchFolder folder;
     std::ofstream(folder.path() / "TEMP.BAT", std::ios::binary) << "set COMMUNICATOR=A \r\n";
@@ -42,7 +61,7 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
     // setpriv would be one the unprivileged program may not open.
     options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env"};
     for (const std::string& setting : faster_clock_environment(10)) options.arguments.push_back(setting);
-    options.arguments.push_back(episode_binary("commrepair").string());
+    options.arguments.push_back(commrepair.string());
     PtySession session(setpriv, options);
     ASSERT_TRUE(session.wait_for_text("There sure are lots of parts here...", 20s)) << what;
     ASSERT_TRUE(session.wait_for([&] { return session.row_text(21).rfind('?', 0) == 0; }, 20s))

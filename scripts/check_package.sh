@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package: it installs into a scratch root with its
-# programs, manual pages and README, the programs run from there, and removing
-# it leaves nothing behind.
+# programs, manual pages, demo, README and copyright where Debian's games
+# policy puts them, the programs and the demo run from there, and removing it
+# leaves nothing behind.
 #   check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
@@ -19,16 +20,44 @@ log=$("${dpkg[@]}" --install "$deb" 2>&1) || { echo "$log"; exit 1; }
 status=0
 sources=$(cd "$(dirname "$0")/.." && pwd)
 mapfile -t programs < <(grep -v "^#" "$sources/programs/programs.txt")
+fail() { echo "package: $1"; status=1; }
+# Debian's games policy: programs in /usr/games, data in /usr/share/games,
+# manual pages compressed, the copyright beside the README.
 for program in "${programs[@]}"; do
-  files=("usr/bin/$program")
-  [ -e "$sources/man/$program.6.in" ] || [ -e "$sources/man/$program.6" ] && files+=("usr/share/man/man6/$program.6")
+  files=("usr/games/$program")
+  page=""
+  if [ -e "$sources/man/$program.6.in" ] || [ -e "$sources/man/$program.6" ]; then
+    page="$root/usr/share/man/man6/$program.6.gz"
+    files+=("usr/share/man/man6/$program.6.gz")
+  fi
   for file in "${files[@]}"; do
-    [ -e "$root/$file" ] || { echo "package: $file missing"; status=1; }
+    [ -e "$root/$file" ] || fail "$file missing"
   done
-  out=$("$root/usr/bin/$program" --version) || { echo "package: $program --version failed"; status=1; }
-  case $out in "$program "*) ;; *) echo "package: $program --version says '$out'"; status=1 ;; esac
+  out=$("$root/usr/games/$program" --version) || fail "$program --version failed"
+  case $out in "$program "*) ;; *) fail "$program --version says '$out'" ;; esac
+  [ -e "$page" ] || continue
+  # What whatis and apropos index: the NAME line, which names it an episode.
+  lexgrog "$page" | grep -qw episode || fail "$program's NAME line does not say episode: $(lexgrog "$page")"
 done
-[ -e "$root/usr/share/doc/episodes/README.md" ] || { echo "package: README missing"; status=1; }
+for program in shootout commrepair; do
+  zcat "$root/usr/share/man/man6/$program.6.gz" 2>/dev/null | grep -qE '^\.SH "?(KEYS|HOW TO PLAY)"?$' ||
+    fail "$program's manual page has no KEYS or HOW TO PLAY section"
+done
+for file in README.md copyright; do
+  [ -e "$root/usr/share/doc/episodes/$file" ] || fail "usr/share/doc/episodes/$file missing"
+done
+demo=usr/share/games/episodes/demo
+for file in ADVENT.BAT QUIT.BAT; do
+  [ -e "$root/$demo/$file" ] || { fail "$demo/$file missing"; continue; }
+  [ "$(stat -c %a "$root/$demo/$file")" = 444 ] || fail "$demo/$file is not read-only"
+done
+# runbat --demo finds the demo from where it is installed and plays it in
+# the player's own copy (here until its first key is wanted).
+home=$(mktemp -d)
+out=$(cd "$home" && HOME=$home "$root/usr/games/runbat" --demo </dev/null 2>&1) || true
+case $out in *"OSTREL STATION"*) ;; *) fail "runbat --demo did not start the demo: $out" ;; esac
+[ -e "$home/.local/share/episodes/demo/ADVENT.BAT" ] || fail "runbat --demo made no copy in the player's home"
+rm -rf "$home"
 
 log=$("${dpkg[@]}" --purge episodes 2>&1) || { echo "$log"; exit 1; }
 after=$(listing)

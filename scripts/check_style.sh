@@ -5,8 +5,20 @@
 #   check_style.sh BUILD_DIR [--all]    (BUILD_DIR holds compile_commands.json)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$1
+build=${1:?usage: check_style.sh BUILD_DIR [--all]}
 all=${2:-}
+# A check that cannot run must fail, never pass as clean.
+cannot_check() {
+  echo "style: cannot check: $1" >&2
+  exit 2
+}
+for tool in git clang-format-14 clang-format-diff-14 clang-tidy-14 python3; do
+  command -v "$tool" >/dev/null || cannot_check "$tool is not installed (bash scripts/setup.sh --test installs it)"
+done
+tidy_diff=/usr/lib/llvm-14/share/clang/clang-tidy-diff.py
+[ -f "$tidy_diff" ] || cannot_check "$tidy_diff is missing (clang-tidy-14 installs it)"
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || cannot_check "$(pwd) is not a git checkout"
+[ -f "$build/compile_commands.json" ] || cannot_check "$build/compile_commands.json is missing (configure $build with cmake)"
 jobs=${JOBS:-$(nproc)}
 sources=('*.cpp' '*.h' '*.c')
 # The fuzzers are built only in their own configuration, so the build's
@@ -38,7 +50,7 @@ fi
 tidy_out=""
 if [ -n "$base" ]; then
   tidy_out=$(git diff -U0 --no-color "$base" -- "${sources[@]}" |
-    python3 /usr/lib/llvm-14/share/clang/clang-tidy-diff.py -p1 -regex "$linted" -path "$build" \
+    python3 "$tidy_diff" -p1 -regex "$linted" -path "$build" \
       -j "$jobs" -quiet -clang-tidy-binary clang-tidy-14 2>&1 || true)
 fi
 mapfile -t whole_linted < <(printf '%s\n' "${whole[@]}" | grep -E "^$linted$" || true)

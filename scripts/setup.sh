@@ -3,7 +3,8 @@
 # already present are left alone.
 #   setup.sh            what playing needs: build the three programs
 #   setup.sh --package  that, and what building the Debian package needs
-#   setup.sh --test     everything: the tests, benchmarks, fuzzers and checks
+#   setup.sh --web      that, and what building and testing the web page needs
+#   setup.sh --test     everything: the tests, benchmarks, fuzzers and checks, the web page too
 set -euo pipefail
 
 play=(
@@ -13,6 +14,12 @@ play=(
 )
 package=(
   dpkg-dev                                 # dpkg-shlibdeps finds the package's dependencies
+  file                                     # CPack's DEB generator tells binaries apart with it
+)
+web=(
+  emscripten                               # compiles the programs to WebAssembly
+  nodejs                                   # runs the unit suites built for the web, npm installs the page's parts
+  chromium                                 # headless, plays the page in the tests and the benchmark
 )
 test=(
   clang libclang-rt-14-dev                 # the clang suite, sanitizer and fuzzer runtimes
@@ -23,23 +30,37 @@ test=(
   faketime                                 # speeds up the clocks of end-to-end runs
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings
+  git                                      # the style check reads what changed since main
+  pmccabe                                  # function sizes and McCabe complexity for the style check
 )
 
 case "${1:-}" in
   "") packages=("${play[@]}") ;;
   --package) packages=("${play[@]}" "${package[@]}") ;;
-  --test) packages=("${play[@]}" "${package[@]}" "${test[@]}") ;;
-  *) echo "usage: setup.sh [--package | --test]" >&2; exit 2 ;;
+  --web) packages=("${play[@]}" "${web[@]}") ;;
+  --test) packages=("${play[@]}" "${package[@]}" "${web[@]}" "${test[@]}") ;;
+  *) echo "usage: setup.sh [--package | --web | --test]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# npm comes with some builds of nodejs; Debian's own nodejs has it apart.
+if [[ " ${packages[*]} " == *" nodejs "* ]] && ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup.sh: missing: ${missing[*]}" >&2
+    echo "setup.sh: installing them needs root: run this script as root once, or install sudo" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,17 +1,13 @@
 #include "runbat/command_line.h"
 
-#include <array>
+#include <utility>
 
+#include "runbat/built_ins.h"
 #include "runbat/dos_text.h"
 
 namespace runbat {
 
 namespace {
-
-constexpr std::array<std::string_view, 30> built_in_names{
-    "ECHO", "SET",   "IF",     "GOTO",  "CALL",  "FOR",    "SHIFT", "EXIT",   "REM",   "PAUSE",
-    "CLS",  "TYPE",  "CHOICE", "DEL",   "ERASE", "COPY",   "REN",   "RENAME", "MD",    "MKDIR",
-    "RD",   "RMDIR", "CD",     "CHDIR", "DIR",   "PROMPT", "PATH",  "MORE",   "BREAK", "VERIFY"};
 
 bool joins_a_built_in(char c) { return c == '.' || c == '\\' || c == '[' || c == ']' || c == '+' || c == ':'; }
 
@@ -92,14 +88,14 @@ std::string expand(std::string_view written, const References& references) {
   return result;
 }
 
-CommandWords command_words(std::string_view written) {
+CommandWords command_words(std::string_view written, Dialect dialect) {
   size_t start = 0;
   while (start < written.size() && is_delimiter(written[start])) ++start;
   size_t end = start;
   while (end < written.size() && !is_delimiter(written[end]) && (end == start || written[end] != '/')) ++end;
   std::string_view word = written.substr(start, end - start);
   for (size_t cut = 1; cut < word.size(); ++cut) {
-    if (joins_a_built_in(word[cut]) && is_built_in(word.substr(0, cut))) {
+    if (joins_a_built_in(word[cut]) && find_built_in(word.substr(0, cut), dialect)) {
       return CommandWords{word.substr(0, cut), written.substr(start + cut)};
     }
   }
@@ -118,11 +114,26 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
-bool is_built_in(std::string_view name) {
-  for (std::string_view b : built_in_names) {
-    if (same_blind(b, name)) return true;
+Command parse_command(std::string_view written, const References& references, Dialect dialect) {
+  const CommandWords parts = command_words(written, dialect);
+  Command command;
+  command.name = expand(parts.word, references);
+  command.written_tail = std::string(parts.tail);
+  command.tail = expand(parts.tail, references);
+  for (std::string_view w : words_of(command.tail)) command.words.emplace_back(w);
+  return command;
+}
+
+Line parse_line(std::string_view written, const References& references, Dialect dialect) {
+  Line line;
+  line.shown = expand(written, references);
+  for (WrittenCommand& part : split_pipeline(written)) {
+    Command command = parse_command(part.text, references, dialect);
+    for (Redirection& redirection : part.redirections) redirection.target = expand(redirection.target, references);
+    command.redirections = std::move(part.redirections);
+    line.pipeline.push_back(std::move(command));
   }
-  return false;
+  return line;
 }
 
 }  // namespace runbat

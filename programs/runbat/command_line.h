@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runbat/built_ins.h"
+
 namespace runbat {
 
 struct Redirection {
@@ -47,12 +49,33 @@ struct CommandWords {
   std::string_view word;
   std::string_view tail;
 };
-CommandWords command_words(std::string_view written);
+CommandWords command_words(std::string_view written, Dialect dialect = Dialect::dos6);
 
 // The words of a text, split at DOS's delimiters.
 std::vector<std::string_view> words_of(std::string_view text);
 
-// Whether `name` (any case) is one of the commands built into the runner.
-bool is_built_in(std::string_view name);
+// One command, parsed once: its first word with references replaced (the
+// command's name), its tail as written (where IF, FOR and CALL find their
+// structure) and with references replaced, the words of that, and its
+// redirections, their targets replaced.
+struct Command {
+  std::string name;
+  std::string written_tail;
+  std::string tail;
+  std::vector<std::string> words;
+  std::vector<Redirection> redirections;
+};
+
+// A line, parsed once before any of it runs: the text ECHO ON shows and the
+// commands of its pipeline.
+struct Line {
+  std::string shown;
+  std::vector<Command> pipeline;
+};
+
+// A command as written, its redirections already taken out (IF's and
+// CALL's command, each a line's command).
+Command parse_command(std::string_view written, const References& references, Dialect dialect = Dialect::dos6);
+Line parse_line(std::string_view written, const References& references, Dialect dialect = Dialect::dos6);
 
 }  // namespace runbat

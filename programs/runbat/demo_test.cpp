@@ -60,7 +60,7 @@ std::string last_lines(const std::string& text, int n) {
 
 TEST(Demo, StraightToTheDutiesTheGoodEndingIsReachedAtTheDefaultTime) {
   DemoRun run(true, true);
-  run.machine.screen.type("n  ");
+  run.machine.screen.type("n    ");
   const RunEnd end = run.machine.run("ADVENT.BAT");
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(run.quits.empty());
@@ -71,7 +71,7 @@ TEST(Demo, StraightToTheDutiesTheGoodEndingIsReachedAtTheDefaultTime) {
 
 TEST(Demo, SearchingTheQuartersFirstRunsTheClockDownDuringTheDuel) {
   DemoRun run(true, true);
-  run.machine.screen.type("y  ");
+  run.machine.screen.type("y    ");
   run.machine.run("ADVENT.BAT");
   EXPECT_EQ(run.quits, std::vector<std::string>{"quit timeover"});
   const std::string text = run.machine.screen.text();
@@ -82,11 +82,11 @@ TEST(Demo, SearchingTheQuartersFirstRunsTheClockDownDuringTheDuel) {
 
 TEST(Demo, ALostDuelAndABrokenCommunicatorHaveTheirOwnEndings) {
   DemoRun lost(true, false);
-  lost.machine.screen.type("n  ");
+  lost.machine.screen.type("n    ");
   lost.machine.run("ADVENT.BAT");
   EXPECT_NE(lost.machine.screen.text().find("The station drifts on without you."), std::string::npos);
   DemoRun alone(false, true);
-  alone.machine.screen.type("n  ");
+  alone.machine.screen.type("n    ");
   alone.machine.run("ADVENT.BAT");
   EXPECT_NE(alone.machine.screen.text().find("The boards burn out."), std::string::npos);
   EXPECT_NE(alone.machine.screen.text().find("no ship is coming"), std::string::npos);
@@ -94,7 +94,7 @@ TEST(Demo, ALostDuelAndABrokenCommunicatorHaveTheirOwnEndings) {
 
 TEST(Demo, ShowsOnlyTheStory) {
   DemoRun run(true, true);
-  run.machine.screen.type("n  ");
+  run.machine.screen.type("n    ");
   run.machine.run("ADVENT.BAT");
   const std::string text = run.machine.screen.text();
   for (const char* debugging : {"TEMP.BAT", "DIEH", "COMMUNICATOR=", "ORUN=", "C:\\>"}) {

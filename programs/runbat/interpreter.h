@@ -37,7 +37,9 @@ struct Settings {
 };
 
 // How the runner ends: 0 at the end of the batch or EXIT, 1 when the input
-// ended while a key was wanted, 130 when the user terminated the batch job.
+// ended while a key was wanted, 130 when the user terminated the batch job,
+// batch_not_found when the batch the runner was started with is not there.
+inline constexpr int batch_not_found = 3;
 struct RunEnd {
   int status = 0;
   int errorlevel = 0;

@@ -11,7 +11,9 @@
 
 #include "console/posix/command_interpreter.h"
 #include "console/posix/run_program.h"
+#include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
+#include "runbat/demo_folder.h"
 #include "runbat/interpreter.h"
 
 namespace {
@@ -21,20 +23,36 @@ constexpr const char* version_text = "runbat 1.0\n";
 constexpr const char* help_text =
     "Usage: runbat BATCHFILE [ARGUMENTS...]\n"
     "       runbat /C COMMAND-LINE\n"
+    "       runbat --demo\n"
     "Runs a DOS batch file in this terminal as the DOS 6 command interpreter did.\n"
     "The current folder is drive C:. The episodes shootout, commrepair and\n"
     "countdown run by name (also as SHOOTOUT.EXE, COMMREPA, COUNTDOW.COM, ...),\n"
     "found beside runbat or on the PATH. Other DOS programs cannot run here.\n"
     "\n"
     "  /C LINE      run one command line and end (as COMSPEC /C)\n"
+    "  --demo       play the demo adventure in your copy of it, made the first\n"
+    "               time in ~/.local/share/episodes/demo (or $XDG_DATA_HOME/\n"
+    "               episodes/demo) and kept; remove that folder to start over\n"
     "  --help, /?   show this help\n"
     "  --version    show the version\n"
     "\n"
-    "Built in: CALL CD CHOICE CLS COPY DEL DIR ECHO ERASE EXIT FOR GOTO IF MD\n"
-    "MORE PATH PAUSE PROMPT RD REM REN SET SHIFT TYPE.\n"
+    "Built in:\n";
+
+constexpr const char* help_end =
+    "\n"
     "Exit status: 0 at the end of the batch or EXIT, 1 when the input ended\n"
-    "while a key was wanted, 130 when the batch job was terminated.\n"
-    "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n";
+    "while a key was wanted, 2 for an unknown option or a batch file outside\n"
+    "drive C:, 3 when the batch file is not found, 4 when the demo cannot be\n"
+    "set up, 130 when the batch job was terminated.\n"
+    "Settings (EPISODES_SOUND, EPISODES_BLINK, COLORTERM, ...) as for the episodes.\n"
+    "See man 6 runbat.\n";
+
+// The usage, the built-in commands from their table, and the rest.
+std::string help() { return help_text + runbat::built_in_help() + help_end; }
+
+// A wrong command line: runbat's own words on standard error, and status 2.
+constexpr int usage_error = 2;
+constexpr int demo_error = 4;
 
 std::string own_path(const char* argv0) {
   std::error_code ec;
@@ -73,6 +91,26 @@ std::optional<std::string> dos_name_of(const std::string& argument) {
   return dos;
 }
 
+// runbat --demo: into the player's copy of the demo, brought up to date from
+// the installed one; the folder to play in, or nullopt after saying why not.
+std::optional<std::filesystem::path> enter_demo_folder(const std::string& runner) {
+  auto folder = runbat::player_demo_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!folder) {
+    std::fputs("runbat: --demo needs HOME, the folder its copy of the demo goes in\n", stderr);
+    return std::nullopt;
+  }
+  std::string failure =
+      runbat::bring_demo_up_to_date(runbat::installed_demo(runner, EPISODES_DEMO_FROM_PROGRAMS), *folder);
+  std::error_code ec;
+  if (failure.empty()) std::filesystem::current_path(*folder, ec);
+  if (ec) failure = "cannot change to " + folder->string() + ": " + ec.message();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "runbat: --demo: %s\n", failure.c_str());
+    return std::nullopt;
+  }
+  return folder;
+}
+
 // The batch file with its arguments, or (without one) the /C line, over the
 // real machine; runbat's exit status.
 int run_batch_job(con::Console& console, con::Platform& platform, const runbat::Settings& settings,
@@ -91,27 +129,39 @@ int run_batch_job(con::Console& console, con::Platform& platform, const runbat::
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
-    std::fputs(help_text, stderr);
-    return 2;
+    std::fputs(help().c_str(), stderr);
+    return usage_error;
   }
   if (arguments[0] == "--help" || arguments[0] == "/?" || arguments[0] == "-h") {
-    std::fputs(help_text, stdout);
+    std::fputs(help().c_str(), stdout);
     return 0;
   }
   if (arguments[0] == "--version") {
     std::fputs(version_text, stdout);
     return 0;
   }
+  // A word that starts with '-' is an option; a batch file of such a name runs
+  // as ./-NAME.BAT.
+  if (arguments[0].size() > 1 && arguments[0][0] == '-' && arguments[0] != "--demo") {
+    std::fprintf(stderr, "runbat: unknown option %s (runbat --help lists the options)\n", arguments[0].c_str());
+    return usage_error;
+  }
+  const bool demo = arguments[0] == "--demo";
   const bool one_line = arguments[0] == "/C" || arguments[0] == "/c";
   std::optional<std::string> batch;
-  if (!one_line) {
+  std::optional<std::filesystem::path> demo_folder;
+  if (demo) {
+    demo_folder = enter_demo_folder(own_path(argv[0]));
+    if (!demo_folder) return demo_error;
+    batch = "ADVENT.BAT";
+  } else if (!one_line) {
     batch = dos_name_of(arguments[0]);
     if (!batch) {
       std::fprintf(stderr,
                    "runbat: %s is outside the current folder, which is drive C:.\n"
                    "Change to the adventure's folder first.\n",
                    arguments[0].c_str());
-      return 2;
+      return usage_error;
     }
   }
   runbat::Settings settings;
@@ -130,8 +180,13 @@ int main(int argc, char** argv) {
 
   // At the terminal's cursor until the first clear; Ctrl-C asks whether to
   // terminate the batch job instead of ending runbat.
-  return con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
-                          [&](con::Console& console, con::Platform& platform) {
-                            return run_batch_job(console, platform, settings, batch, arguments);
-                          });
+  const int status = con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
+                                      [&](con::Console& console, con::Platform& platform) {
+                                        return run_batch_job(console, platform, settings, batch, arguments);
+                                      });
+  // Said once the terminal is given back, where the story's last screen stays.
+  if (demo_folder) {
+    std::fprintf(stderr, "The demo is played in %s; remove that folder to start it over.\n", demo_folder->c_str());
+  }
+  return status;
 }

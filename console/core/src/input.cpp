@@ -1,9 +1,10 @@
 #include "console/input.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -70,7 +71,7 @@ float radix_number(std::string_view text) {
 
 // ---- Decimal numbers ------------------------------------------------------------------
 
-// The matched decimal prefix, rewritten for from_chars: no "+", "e" for the
+// The matched decimal prefix, rewritten for strtof: no "+", "e" for the
 // exponent letter, and whether it holds any digit at all.
 struct DecimalPrefix {
   bool negative = false;
@@ -101,32 +102,17 @@ DecimalPrefix match_decimal(std::string_view text) {
   return p;
 }
 
-// Out of single-precision range: is the number huge (true) or tiny (false)?
-// Judged from the position of its first significant digit and the exponent.
-bool is_huge(const DecimalPrefix& p) {
-  const size_t point = std::min(p.mantissa.find('.'), p.mantissa.size());
-  const size_t first = p.mantissa.find_first_of("123456789");
-  if (first == std::string::npos) return false;
-  long long order = first < point ? static_cast<long long>(point - first) : -static_cast<long long>(first - point);
-  long long exponent = 0;
-  for (char c : p.exponent) {
-    if (is_digit(c) && exponent < 1'000'000) exponent = exponent * 10 + (c - '0');
-  }
-  if (!p.exponent.empty() && p.exponent[0] == '-') exponent = -exponent;
-  return order + exponent > 0;
-}
-
 float decimal_number(std::string_view text) {
   const DecimalPrefix p = match_decimal(text);
   if (!p.has_digits) return 0.0f;
-  const std::string number = p.exponent.empty() ? p.mantissa : p.mantissa + "e" + p.exponent;
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) {
-    // A typed number is never an error: too large keeps the largest real, too small is 0.
-    value = is_huge(p) ? std::numeric_limits<float>::max() : 0.0f;
-  }
+  std::string number = p.exponent.empty() ? p.mantissa : p.mantissa + "e" + p.exponent;
+  // strtof reads the decimal point of the locale in force, so the point is written as that.
+  const char point = *std::localeconv()->decimal_point;
+  std::replace(number.begin(), number.end(), '.', point);
+  float value = std::strtof(number.c_str(), nullptr);
+  // A typed number is never an error: too large keeps the largest real (too
+  // small is already 0).
+  if (std::isinf(value)) value = std::numeric_limits<float>::max();
   return p.negative ? -value : value;
 }
 
@@ -166,7 +152,9 @@ void RandomGenerator::seed_from_ticks(Ticks since_midnight) {
   // One correctly rounded division: the tick ratio's odd denominator keeps the
   // double quotient away from float midpoints, so the float rounding is exact.
   const double seconds = static_cast<double>(since_midnight.count()) * 16384.0 / 298295.0;
-  state = std::bit_cast<std::uint32_t>(static_cast<float>(seconds));
+  const float single = static_cast<float>(seconds);
+  static_assert(sizeof state == sizeof single);
+  std::memcpy(&state, &single, sizeof state);
 }
 
 double RandomGenerator::next_fraction() {

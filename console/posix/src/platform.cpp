@@ -32,7 +32,7 @@ struct PosixPlatform::Parts {
         tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)),
         folders("."),
-        programs(".") {}
+        programs(".", ctrl_c_recorded ? &terminal : nullptr) {}
   PosixTerminal terminal;
   PosixClock clock;
   PosixFileSystem files;

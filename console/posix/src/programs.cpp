@@ -1,5 +1,8 @@
 #include "console/posix/programs.h"
 
+#include <csignal>
+
+#include "console/posix/terminal.h"
 #include "error_numbers.h"
 #include "jobs.h"
 
@@ -10,8 +13,14 @@ namespace con {
 ProgramEnd PosixProcessRunner::run(const ProgramStart& start) {
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
-  const ProgramEnd end = run_job(
-      JobStart{start.program, arguments, start.environment, start.folder.empty() ? root_ : root_ / start.folder});
+  ProgramEnd end;
+  bool interrupted = false;
+  const JobTerminal hand_over{[this] { terminal_->hand_to_job(); }, [this] { terminal_->take_from_job(); },
+                              [&] { interrupted = true; }};
+  end = run_job(JobStart{start.program, arguments, start.environment,
+                         start.folder.empty() ? root_ : root_ / start.folder, terminal_ ? &hand_over : nullptr});
+  // A program that ended by the Ctrl-C is its own report of it.
+  if (interrupted && !(end.kind == ProgramEnd::Kind::signalled && end.code == SIGINT)) terminal_->record_interrupt();
   if (end.kind == ProgramEnd::Kind::not_started) return ProgramEnd::not_started(error_number_for_errno(end.code));
   return end;
 }

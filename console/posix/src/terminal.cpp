@@ -36,6 +36,20 @@ int poll_timeout(std::optional<Nanoseconds> deadline) {
   return static_cast<int>(std::min<decltype(ms)>(ms, 1'000'000'000));
 }
 
+// tcsetattr from the background, where the runner stands while a program's
+// group has the foreground: SIGTTOU would stop it otherwise.
+void set_modes_from_background(int fd, int when, const termios& modes) {
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+  tcsetattr(fd, when, &modes);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The interrupt key's byte, read as a key where Ctrl-C is recorded.
+constexpr char interrupt_byte = '\x03';
+
 }  // namespace
 
 // ---- Set-up and giving back ----
@@ -99,19 +113,26 @@ PosixTerminal::~PosixTerminal() {
 
 void PosixTerminal::take() {
   enter_raw_mode();
+  raw_kept_ = false;
   taken_ = true;
 }
 
 // After a command or a stop the terminal is given back already: nothing is
-// sent again, nor the modes set from the background.
-void PosixTerminal::give_back() {
-  if (!taken_) return;
-  out_.clear();
-  renderer_.release(shown_cursor_, out_);
-  write_all(out_fd_, out_);
-  leave_raw_mode();
-  taken_ = false;
-  size_message_shown_ = false;  // the screen is someone else's now
+// sent again. Raw mode kept for a program's hand-over is left here, unless
+// kept again.
+void PosixTerminal::give_back(bool keep_raw_mode) {
+  if (taken_) {
+    out_.clear();
+    renderer_.release(shown_cursor_, out_);
+    write_all(out_fd_, out_);
+    taken_ = false;
+    raw_kept_ = true;
+    size_message_shown_ = false;  // the screen is someone else's now
+  }
+  if (raw_kept_ && !keep_raw_mode) {
+    leave_raw_mode();
+    raw_kept_ = false;
+  }
 }
 
 // The bytes an ending signal's handler writes, for the display in use.
@@ -122,15 +143,23 @@ void PosixTerminal::prepare_emergency_reset() { handlers_->set_reset(Renderer::e
 void PosixTerminal::enter_raw_mode() {
   handlers_->set_owned(true);
   if (in_is_tty_) {
-    termios raw = saved_modes_;
-    // Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-C,
-    // Ctrl-Z and Ctrl-\ remain signals. TCSANOW keeps type-ahead.
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
-    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = raw_modes();
     tcsetattr(in_fd_, TCSANOW, &raw);
   }
+}
+
+// Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-C, Ctrl-Z
+// and Ctrl-\ remain signals. TCSANOW keeps type-ahead.
+termios PosixTerminal::raw_modes() const {
+  termios raw = saved_modes_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // The batch runner's Ctrl-C is a key it reads, as the DOS interpreter
+  // read it: a signal would reach a shell that started it as well.
+  if (ctrl_c_ == CtrlC::recorded) raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  return raw;
 }
 
 void PosixTerminal::leave_raw_mode() {
@@ -184,11 +213,28 @@ void PosixTerminal::ring_bell() { [[maybe_unused]] ssize_t n = write(out_fd_, "\
 
 // ---- Shell commands ----
 
+// The batch runner keeps its raw mode until its program's group has the
+// foreground (hand_to_job): until then the interrupt key stays a key.
 void PosixTerminal::suspend_for_command() {
   give_back_unread_input();
-  give_back();
+  give_back(ctrl_c_ == CtrlC::recorded);
   suspended_ = true;
   handlers_->begin_command();
+}
+
+void PosixTerminal::hand_to_job() {
+  if (!raw_kept_) return;
+  raw_kept_ = false;
+  if (in_is_tty_) set_modes_from_background(in_fd_, TCSADRAIN, saved_modes_);
+  handlers_->set_owned(false);
+}
+
+// Before the foreground comes back, so a Ctrl-C from here on is a key: one
+// typed earlier reached the program's group, whose leader saw it.
+void PosixTerminal::take_from_job() {
+  handlers_->set_owned(true);
+  if (in_is_tty_) set_modes_from_background(in_fd_, TCSANOW, raw_modes());
+  raw_kept_ = true;
 }
 
 // A Ctrl-Z during the command stopped it and the program with it (the
@@ -261,7 +307,7 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
   std::string bytes;
   bool ended = false;
   const std::optional<Cursor> answer = await_cursor_report(in_fd_, bytes, ended);
-  if (!bytes.empty()) decoder_.feed(bytes, monotonic_now());
+  if (!bytes.empty()) feed_typed(bytes, monotonic_now());
   if (ended) {
     input_ended_ = true;
     decoder_.end_of_input();
@@ -298,11 +344,32 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
   return answer;
 }
 
+// Called between batch lines: the clock costs no system call, the look at
+// the signal pipe and at what was typed does, so it is made only now and
+// then. Keys read here wait for the runner's own next key read.
 bool PosixTerminal::take_interrupt() {
-  handle_signals();  // the pipe does not block: records come in, nothing waits
+  const Nanoseconds now = monotonic_now();
+  if (!interrupted_ && now >= next_interrupt_look_) {
+    next_interrupt_look_ = now + interrupt_look_interval;
+    look_for_interrupt();
+  }
   const bool interrupted = interrupted_;
   interrupted_ = false;
   return interrupted;
+}
+
+void PosixTerminal::look_for_interrupt() {
+  const bool look_at_input =
+      ctrl_c_ == CtrlC::recorded && input_kind_ == InputKind::terminal && !input_ended_ && !suspended_ && !released_;
+  pollfd fds[2] = {{signal_pipe_.read_end, POLLIN, 0}, {look_at_input ? in_fd_ : -1, POLLIN, 0}};
+  if (poll(fds, 2, 0) <= 0) return;
+  if (fds[0].revents & POLLIN) handle_signals();
+  if (!(fds[1].revents & POLLIN)) return;
+  if (size_message_holds_keys()) {
+    drop_typed_keys();
+  } else {
+    keep_typed_ahead();
+  }
 }
 
 // ---- Input and waiting ----
@@ -427,12 +494,28 @@ void PosixTerminal::read_one_byte() {
   const ssize_t n = read(in_fd_, &byte, 1);
   if (n == 1) {
     --waiting_bytes_;
-    decoder_.feed(std::string_view(&byte, 1), waiting_seen_at_);
+    feed_typed(std::string_view(&byte, 1), waiting_seen_at_);
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     end_input();  // end of file, or a terminal that hung up
   } else {
     waiting_bytes_ = 0;
   }
+}
+
+// Where Ctrl-C is recorded, its byte from a terminal is the interrupt (the
+// terminal's interrupt key is off in raw mode): the keys typed before it are
+// dropped, as the terminal's own interrupt drops them, and those after it
+// answer what comes next.
+void PosixTerminal::feed_typed(std::string_view bytes, Nanoseconds arrival) {
+  if (ctrl_c_ == CtrlC::recorded && input_kind_ == InputKind::terminal) {
+    const size_t last = bytes.rfind(interrupt_byte);
+    if (last != std::string_view::npos) {
+      interrupted_ = true;
+      decoder_ = KeyDecoder(KeyDecoder::Source::terminal);
+      bytes.remove_prefix(last + 1);
+    }
+  }
+  if (!bytes.empty()) decoder_.feed(bytes, arrival);
 }
 
 void PosixTerminal::fill_read_ahead() {
@@ -515,14 +598,18 @@ void PosixTerminal::keep_typed_ahead() {
   if (ioctl(in_fd_, FIONREAD, &available) != 0) return;
   std::string bytes(static_cast<size_t>(std::max(available, 0)), '\0');
   const ssize_t n = bytes.empty() ? 0 : read(in_fd_, bytes.data(), bytes.size());
-  if (n > 0) decoder_.feed(std::string_view(bytes.data(), static_cast<size_t>(n)), monotonic_now());
+  if (n > 0) feed_typed(std::string_view(bytes.data(), static_cast<size_t>(n)), monotonic_now());
   waiting_bytes_ = 0;
 }
 
+// Ctrl-C still interrupts: it is no key for the hidden screen.
 void PosixTerminal::drop_typed_keys() {
   char bytes[256];
   const ssize_t n = read(in_fd_, bytes, sizeof bytes);
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) end_input();
+  if (n > 0 && ctrl_c_ == CtrlC::recorded &&
+      std::string_view(bytes, static_cast<size_t>(n)).find(interrupt_byte) != std::string_view::npos)
+    interrupted_ = true;
   waiting_bytes_ = 0;
 }
 
@@ -578,9 +665,13 @@ void PosixTerminal::stop_for_job_control() {
   discard_recorded_signals();
 }
 
+// A recorded Ctrl-C is never spent: it asks its question once the runner
+// reads again.
 void PosixTerminal::discard_recorded_signals() {
   unsigned char sigs[64];
-  while (read(signal_pipe_.read_end, sigs, sizeof sigs) > 0) {
+  ssize_t n;
+  while ((n = read(signal_pipe_.read_end, sigs, sizeof sigs)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) interrupted_ |= sigs[i] == SIGINT;
   }
 }
 

@@ -11,13 +11,21 @@
 
 namespace con {
 
+class PosixTerminal;
+
 class PosixProcessRunner final : public ProcessRunner {
  public:
-  explicit PosixProcessRunner(std::filesystem::path root) : root_(std::move(root)) {}
+  // With `terminal` (one that reads Ctrl-C as a key, the batch runner's),
+  // the terminal is handed to the program and taken back so that the
+  // interrupt key never reaches the runner's own process group, and a Ctrl-C
+  // typed while the program starts, runs or has just ended is recorded there.
+  explicit PosixProcessRunner(std::filesystem::path root, PosixTerminal* terminal = nullptr)
+      : root_(std::move(root)), terminal_(terminal) {}
   ProgramEnd run(const ProgramStart& start) override;
 
  private:
   std::filesystem::path root_;
+  PosixTerminal* terminal_;
 };
 
 }  // namespace con

@@ -62,6 +62,20 @@ class PosixTerminal final : public Terminal {
   // The terminal's bell, at once (sound over a remote session).
   void ring_bell();
 
+  // The hand-over to a program of the batch runner's (jobs.h's JobTerminal),
+  // between suspend_for_command and resume_after_program: the modes found at
+  // start are set only once the program's group has the foreground, and the
+  // runner's raw mode (the interrupt key a key) is set again before the
+  // runner takes the foreground back.
+  void hand_to_job();
+  void take_from_job();
+  // A Ctrl-C reached the program's group: the next take_interrupt has it.
+  void record_interrupt() { interrupted_ = true; }
+
+  // Between batch lines the input and the signals are looked at no more
+  // often than this, so a line that runs no command costs no system call.
+  static constexpr Nanoseconds interrupt_look_interval = std::chrono::milliseconds(20);
+
  private:
   // One round of waiting on the signal pipe and (when `take_keys`) standard
   // input, until input or a signal comes or `deadline` passes.
@@ -94,9 +108,14 @@ class PosixTerminal final : public Terminal {
   // The one way the terminal is taken and given back: raw mode and the
   // handlers told, and (giving back) the renderer's reset sent.
   void take();
-  void give_back();
+  // `keep_raw_mode`: the modes stay until hand_to_job.
+  void give_back(bool keep_raw_mode = false);
   void enter_raw_mode();
+  termios raw_modes() const;
   void leave_raw_mode();
+  // What was typed, through the interrupt key when Ctrl-C is recorded.
+  void feed_typed(std::string_view bytes, Nanoseconds arrival);
+  void look_for_interrupt();
   void update_size();
   // One frame, whole: a request to end that comes meanwhile waits for it.
   void write_frame(const std::string& bytes);
@@ -138,7 +157,9 @@ class PosixTerminal final : public Terminal {
   termios saved_modes_{};            // as found, given back at every exit
   std::unique_ptr<signals::Handlers> handlers_;
   CtrlC ctrl_c_;
-  bool interrupted_ = false;          // a recorded Ctrl-C not yet read
+  bool interrupted_ = false;  // a recorded Ctrl-C not yet read
+  bool raw_kept_ = false;     // given back for a program, raw mode kept until it has the foreground
+  Nanoseconds next_interrupt_look_{0};
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;

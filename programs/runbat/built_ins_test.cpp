@@ -1,0 +1,77 @@
+// The table of built-in commands: every name it holds is found whatever its
+// case, no two entries claim one name, and the manual page and the README
+// name every command a batch may use.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "runbat/built_ins.h"
+#include "runbat/dos_text.h"
+
+namespace runbat {
+namespace {
+
+const std::filesystem::path source_root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> every_name() {
+  std::vector<std::string> names;
+  for (const BuiltIn& entry : built_ins()) {
+    names.emplace_back(entry.name);
+    for (std::string_view alias : entry.aliases) names.emplace_back(alias);
+  }
+  return names;
+}
+
+TEST(BuiltIns, EveryNameAndAliasFindsItsEntryInAnyCase) {
+  for (const BuiltIn& entry : built_ins()) {
+    EXPECT_EQ(find_built_in(entry.name), &entry) << entry.name;
+    for (std::string_view alias : entry.aliases) {
+      std::string lower(alias);
+      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+      EXPECT_EQ(find_built_in(lower), &entry) << alias;
+    }
+    EXPECT_NE(entry.handler, nullptr) << entry.name;
+    EXPECT_FALSE(entry.help.empty()) << entry.name;
+  }
+  for (std::string_view other : {"", "ECH", "ECHOX", "SHOOTOUT", "COMMAND"}) EXPECT_EQ(find_built_in(other), nullptr);
+}
+
+TEST(BuiltIns, NoTwoEntriesClaimOneName) {
+  std::set<std::string> seen;
+  for (const std::string& name : every_name()) EXPECT_TRUE(seen.insert(upper_case(name)).second) << name;
+}
+
+TEST(BuiltIns, HelpListsEveryNameAndAlias) {
+  const std::string help = built_in_help();
+  for (const std::string& name : every_name()) {
+    EXPECT_TRUE(std::regex_search(help, std::regex("\\b" + name + "\\b"))) << name;
+  }
+}
+
+// The manual page whole, and the README's part on the runner.
+TEST(BuiltIns, ManualPageAndReadmeNameEveryCommand) {
+  const std::string page = file_text(source_root / "man" / "runbat.6");
+  const std::string readme = file_text(source_root / "README.md");
+  const size_t part = readme.find("## Running an adventure's own DOS batch file");
+  ASSERT_FALSE(page.empty());
+  ASSERT_NE(part, std::string::npos);
+  const std::string runner_part = readme.substr(part, readme.find("\n## ", part + 1) - part);
+  for (const std::string& name : every_name()) {
+    const std::regex word("\\b" + name + "\\b");
+    EXPECT_TRUE(std::regex_search(page, word)) << name << " is missing from man/runbat.6";
+    EXPECT_TRUE(std::regex_search(runner_part, word)) << name << " is missing from README.md";
+  }
+}
+
+}  // namespace
+}  // namespace runbat

@@ -1,0 +1,178 @@
+#pragma once
+// The interpreter's one state record and the steps its built-in commands
+// share: the loop over lines (interpreter.cpp), one line's pipeline
+// (pipeline.cpp), keys (key_commands.cpp) and files (file_commands.cpp).
+// Private to the runner; the handlers in the *_commands.cpp files take it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runbat/batch_file.h"
+#include "runbat/built_ins.h"
+#include "runbat/command_line.h"
+#include "runbat/dos_names.h"
+#include "runbat/dos_text.h"
+#include "runbat/interpreter.h"
+
+namespace runbat {
+
+// ---- Messages, as DOS 6 worded them ---------------------------------------------
+
+constexpr std::string_view crlf = "\r\n";
+constexpr std::string_view bad_command = "Bad command or file name";
+constexpr std::string_view file_not_found = "File not found";
+constexpr std::string_view syntax_error = "Syntax error";
+constexpr std::string_view required_parameter = "Required parameter missing";
+constexpr std::string_view file_creation_error = "File creation error";
+constexpr std::string_view invalid_directory = "Invalid directory";
+constexpr std::string_view cannot_make_folder = "Unable to create directory";
+constexpr std::string_view cannot_remove_folder = "Invalid path, not directory,\r\nor directory not empty";
+constexpr std::string_view duplicate_or_missing = "Duplicate file name or file not found";
+constexpr std::string_view copied_onto_itself = "File cannot be copied onto itself";
+constexpr std::string_view access_denied = "Access denied";
+constexpr std::string_view invalid_drive = "Invalid drive specification";
+constexpr std::string_view all_files_question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
+constexpr std::string_view label_not_found = "Label not found";
+constexpr std::string_view terminate_question = "Terminate batch job (Y/N)?";
+constexpr std::string_view press_any_key = "Press any key to continue . . .";
+
+// ---- Ways out of a line ----------------------------------------------------------------
+
+struct BatchEnded {
+  int status = 0;
+};
+struct CommandAbandoned {};  // Ctrl-C answered N: on with the next line
+
+// ---- Variables ---------------------------------------------------------------------
+
+class Variables {
+ public:
+  explicit Variables(std::vector<std::pair<std::string, std::string>> start) : entries_(std::move(start)) {}
+
+  // The exact upper-case name first, then any spelling (the machine's own
+  // environment may hold lower-case names).
+  const std::string* find(std::string_view name) const;
+  void set(std::string_view name, std::string value);
+  void remove(std::string_view name);
+  const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// ---- Where one command's output goes and its input comes from --------------------------
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void write(std::string_view bytes) = 0;
+  void line(std::string_view text) {
+    write(text);
+    write(crlf);
+  }
+};
+
+class ScreenOutput final : public Output {
+ public:
+  explicit ScreenOutput(DosScreen& screen) : screen_(screen) {}
+  void write(std::string_view bytes) override { screen_.write(bytes); }
+
+ private:
+  DosScreen& screen_;
+};
+
+class BufferOutput final : public Output {
+ public:
+  void write(std::string_view bytes) override { bytes_ += bytes; }
+  std::string bytes_;
+};
+
+struct Input {
+  std::optional<std::string> bytes;  // piped or redirected; the keyboard otherwise
+  size_t at = 0;
+};
+
+// NUL, CON, PRN, AUX and the ports: devices, never files.
+bool is_device(std::string_view name);
+
+// ---- The interpreter's state ---------------------------------------------------------------
+
+struct PendingFor {
+  char name = 0;
+  std::vector<std::string> items;
+  size_t next = 0;
+  std::string body;  // as written
+};
+
+struct Frame {
+  std::string name;  // %0
+  BatchFile file;
+  size_t next = 0;
+  std::vector<std::string> arguments;  // %1 on, before SHIFT
+  size_t shifted = 0;
+  bool shows_lines = true;  // a /C command line is not shown
+  std::optional<PendingFor> pending_for;
+};
+
+// What a built-in's handler is given: its command, parsed, the references
+// (for what IF, FOR and CALL replace in the parts they find), and where it
+// reads and writes.
+struct CommandCall {
+  const Command& command;
+  const References& references;
+  Output& out;
+  Input& in;
+};
+
+class Interpreter {
+ public:
+  Interpreter(Machine& on, const Settings& given);
+
+  RunEnd run_batch(const std::string& dos_name, const std::vector<std::string>& arguments);
+  RunEnd run_command_line(const std::string& line);
+
+  // ---- The loop over lines (interpreter.cpp) ----
+  RunEnd run_frames();
+  void run_next_step();
+  void show_command(std::string_view expanded);
+  References references_for(const Frame* frame) const;
+  std::string prompt_text();
+
+  // ---- One line's pipeline and one command (pipeline.cpp) ----
+  void run_line(std::string_view written, const References& references, bool shown);
+  void run_pipeline(const Line& line, const References& references);
+  void run_command(const Command& command, const References& references, Output& out, Input& in);
+
+  // ---- Programs and other batch files (interpreter.cpp) ----
+  std::optional<HostName> find_command_file(const std::string& word);
+  bool command_exists(const std::string& word);
+  void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
+  void run_episode(const std::string& episode, const std::vector<std::string>& arguments);
+
+  // ---- Keys (key_commands.cpp) ----
+  KeyRead read_key(Input& in, std::optional<con::Nanoseconds> deadline = std::nullopt);
+  void ask_terminate();
+  std::string read_answer_line(Input& in);
+
+  // ---- Files (file_commands.cpp) ----
+  std::optional<std::string> read_file(const std::string& path);
+  bool write_file(const std::string& path, std::string_view bytes);
+  std::vector<HostName> matching_files(std::string_view dos_pattern);
+
+  void message(std::string_view text) { machine.screen.write(std::string(text) + std::string(crlf)); }
+
+  Machine& machine;
+  const Settings& settings;
+  Variables variables;
+  DosNames names;
+  Dialect dialect = Dialect::dos6;
+  int errorlevel = 0;
+  bool echo = true;
+  std::vector<Frame> frames;  // the CALL stack, innermost last
+};
+
+}  // namespace runbat
