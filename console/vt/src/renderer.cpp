@@ -42,6 +42,7 @@ namespace con {
 //                     message; with background-colour erase, in the screen's
 //                     most common background)
 //   ESC 7 / ESC 8     DECSC / DECRC, around the region reset in the emergency reset
+//                     and in a line-oriented display's first frame after a program
 //   CAN               aborts a half-sent sequence (emergency reset only)
 
 namespace {
@@ -716,8 +717,14 @@ class LineOriented final : public Display {
   // start of the bottom row (or in `column` of it, 0 when not known).
   // Erases are never used: they would reach cells the program has not
   // written.
-  LineOriented(DisplayMode mode, const RenderStyle& style, int column = 1, std::uint64_t scrolls_seen = 0)
-      : Display(line_encoders(style)), bottom_(mode.bottom_row()), scrolls_shown_(scrolls_seen) {
+  // `after_program`: another program wrote meanwhile, whose scroll region may
+  // still stand (one killed leaves it): the first frame resets it.
+  LineOriented(DisplayMode mode, const RenderStyle& style, int column = 1, std::uint64_t scrolls_seen = 0,
+               bool after_program = false)
+      : Display(line_encoders(style)),
+        bottom_(mode.bottom_row()),
+        scrolls_shown_(scrolls_seen),
+        region_unknown_(after_program) {
     for (auto& row : front_)
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
     // Left of a known column the line holds what someone else wrote there:
@@ -733,6 +740,7 @@ class LineOriented final : public Display {
   void forget_terminal_state() override {
     forget_last_frame();
     taken_ = false;
+    region_unknown_ = true;
     pen_.reset();
   }
   void set_pc_defaults_as_terminal_defaults(bool on) override {
@@ -784,7 +792,15 @@ class LineOriented final : public Display {
     return encoders;
   }
 
+  // A line end on the bottom row must scroll the whole terminal: a region
+  // left by another program is reset, the cursor kept where it stands.
   void take_terminal(std::string& out) {
+    if (region_unknown_) {
+      out += save_cursor;
+      out += region_reset;
+      out += restore_cursor;
+      region_unknown_ = false;
+    }
     append_modes_taken(out);
     pen_ = Pen{};
     taken_ = true;
@@ -845,6 +861,7 @@ class LineOriented final : public Display {
   int bottom_;  // the terminal cursor's row at the start
   std::uint64_t scrolls_shown_;
   bool pc_defaults_as_terminal_ = true;
+  bool region_unknown_;  // someone else wrote: a scroll region may stand
 };
 
 // ---- Plain text: a terminal that cannot place the cursor ----
@@ -890,12 +907,13 @@ class PlainText final : public Display {
 // ---- The renderer: one display policy, by the display mode, switched at run time ----
 
 namespace {
+// `switched`: made by switch_display, after a program (see LineOriented).
 std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
-                                          std::uint64_t scrolls_seen = 0) {
+                                          std::uint64_t scrolls_seen = 0, bool switched = false) {
   if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text)
     return std::make_unique<vt::PlainText>(mode, style, scrolls_seen);
   if (mode.kind == DisplayMode::Kind::inline_lines)
-    return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
+    return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen, switched);
   return std::make_unique<vt::FullScreen>(mode, style);
 }
 }  // namespace
@@ -913,7 +931,7 @@ void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int 
     return;
   }
   const bool blink_visible = display_->blink_phase();
-  display_ = make_display(mode, style_, column, scrolls_seen);
+  display_ = make_display(mode, style_, column, scrolls_seen, true);
   display_->set_blink_phase(blink_visible);
   display_->set_pc_defaults_as_terminal_defaults(pc_defaults_as_terminal_);
   if (rows_ > 0) display_->set_terminal_size(rows_, columns_);

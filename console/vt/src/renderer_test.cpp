@@ -800,15 +800,22 @@ TEST(Renderer, AFreshLineDisplayGoesOnFromTheColumnItIsGiven) {
   model.scroll_up(screen_rows, default_attribute);  // scrolls before the switch are shown already
   f.renderer.switch_display(mode, model.scroll_count(), 7);
   write_text(model, 25, 7, "ab", default_attribute);
-  // What the program left before column 7 stays.
-  EXPECT_EQ(f.frame(model, {25, 9}), "\x1b[0m\x1b[?7l\x1b[?25hab");
+  // What the program left before column 7 stays; a scroll region it left
+  // is reset, the cursor kept.
+  EXPECT_EQ(f.frame(model, {25, 9}),
+            "\x1b"
+            "7\x1b[r\x1b"
+            "8\x1b[0m\x1b[?7l\x1b[?25hab");
   // The column not known: the caller blanks its model (nothing on the
   // terminal is its own now) and starts a fresh line.
   f.renderer.switch_display(mode, model.scroll_count(), 0);
   model.fill(Cell{});
   model.scroll_up(screen_rows, default_attribute);
   write_text(model, 25, 1, "c", default_attribute);
-  EXPECT_EQ(f.frame(model, {25, 2}), "\x1b[0m\x1b[?7l\x1b[?25h\r\n\rc");
+  EXPECT_EQ(f.frame(model, {25, 2}),
+            "\x1b"
+            "7\x1b[r\x1b"
+            "8\x1b[0m\x1b[?7l\x1b[?25h\r\n\rc");
 }
 #endif
 
