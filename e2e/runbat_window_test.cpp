@@ -41,7 +41,8 @@ TEST(RunbatWindow, PlaysInAWindowOf80x24) {
 
   // The repair needs 25 rows: it says so and asks the window for them.
   s.type(" ");
-  ASSERT_TRUE(s.wait_for_text("This episode needs a terminal of at least 80x25; this one is 80x24.")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("This episode needs a terminal of at least 80x25; this one is 80x24."))
+      << s.screen_text();
   s.resize(25, 80);
   ASSERT_TRUE(s.wait_for([&] { return trimmed(s.row_text(21)) == "?"; }, 20s)) << s.screen_text();
   s.type("47\r");
