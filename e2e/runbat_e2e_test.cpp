@@ -1,11 +1,16 @@
 // The real runbat in a pseudo-terminal: ANSI.SYS sequences drawn as cells,
 // the whole screen taken at the first clear, the cursor learnt after a
-// program, and Ctrl-C asking to terminate the batch job.
+// program, Ctrl-C asking to terminate the batch job (never lost, never
+// reaching a shell above), a program that cannot start, and the modes a
+// program leaves put right.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,6 +229,118 @@ TEST(RunbatEndToEnd, CommandLineErrorsHaveTheirOwnStatus) {
     }
     EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes())) << label;
   }
+}
+
+// ---- Ctrl-C as runbat's own key, programs that cannot start, modes after a program ----
+//
+// Under a calling shell script every press between, during or after an
+// episode reaches "Terminate batch job (Y/N)?", the answer typed next is
+// read, and the shell above goes on after N.
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The question's end: its blanks may be sent as cursor moves over blank cells.
+constexpr const char* question_end = "(Y/N)?";
+
+// runbat under `sh -c`, in the shell's own process group, as a script runs it.
+e2e::SessionOptions under_a_shell(const e2e::ScratchFolder& folder, const std::string& batch) {
+  e2e::SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {"-c", e2e::episode_binary("runbat").string() + " " + batch + "; echo shell went on $?"};
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "9"}, {"DIEM", "30"}, {"SND", "0"}};
+  return options;
+}
+
+TEST(RunbatEndToEnd, CtrlCAtAPauseAnsweredNLeavesTheCallingShellRunning) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "MAIN.BAT", "@ECHO OFF\r\nPAUSE\r\nECHO batch went on\r\n");
+  e2e::PtySession s("/bin/sh", under_a_shell(folder, "MAIN.BAT"));
+  ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text(question_end)) << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("shell went on 0")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("batch went on"), std::string::npos) << s.screen_text();
+  EXPECT_EQ(s.wait_for_exit(), 0);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// Presses at every phase of the loop: while runbat reads its lines, while
+// countdown starts, runs and has just ended. Each one asks, and its answer
+// is the key typed next; the last, Y, ends the batch job and the shell goes on.
+TEST(RunbatEndToEnd, EveryCtrlCInALoopOverAnEpisodeAsksAndTheAnswerIsRead) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "LOOP.BAT", "@ECHO OFF\r\n:A\r\nCOUNTDOWN 0\r\nGOTO A\r\n");
+  e2e::PtySession s("/bin/sh", under_a_shell(folder, "LOOP.BAT"));
+  // Looping: a countdown has ended and runbat has asked where it left the cursor.
+  ASSERT_TRUE(s.wait_for([&] { return s.output().find("\x1b[6n") != std::string::npos; })) << s.screen_text();
+  constexpr int presses = 16;
+  for (int i = 1; i <= presses; ++i) {
+    // Spread over the loop's few milliseconds, so some land in each phase.
+    std::this_thread::sleep_for(std::chrono::microseconds(1300 * i));
+    s.type("\x03");
+    ASSERT_TRUE(s.wait_for([&] { return occurrences(s.output(), question_end) >= static_cast<size_t>(i); }))
+        << "press " << i << "\n"
+        << s.screen_text();
+    s.type(i < presses ? "n" : "y");
+  }
+  ASSERT_TRUE(s.wait_for_text("shell went on 130")) << s.screen_text();
+  EXPECT_EQ(occurrences(s.output(), question_end), static_cast<size_t>(presses));
+  EXPECT_EQ(s.wait_for_exit(), 0);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// A copy of runbat in the folder's bin/, with `episode` beside it as given.
+std::filesystem::path runbat_beside(const e2e::ScratchFolder& folder, const std::string& episode,
+                                    const std::string& text) {
+  std::filesystem::create_directory(folder.path() / "bin");
+  std::filesystem::copy_file(e2e::episode_binary("runbat"), folder.path() / "bin" / "runbat");
+  std::ofstream(folder.path() / "bin" / episode, std::ios::binary) << text;
+  chmod((folder.path() / "bin" / episode).c_str(), 0755);
+  return folder.path() / "bin" / "runbat";
+}
+
+// A file named countdown beside runbat that is no program: the batch is told
+// and goes on, and runbat has the terminal's foreground back (PAUSE reads).
+TEST(RunbatEndToEnd, AnEpisodeThatCannotStartIsSaidOnATerminalAndTheBatchGoesOn) {
+  e2e::ScratchFolder folder;
+  const auto runbat = runbat_beside(folder, "countdown", "not a program\n");
+  write_batch(folder, "CLOCK.BAT", "@ECHO OFF\r\nCOUNTDOWN 5\r\nECHO went on\r\nPAUSE\r\nECHO ended\r\n");
+  e2e::PtySession s(runbat, batch_options(folder, "CLOCK.BAT"));
+  ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("Bad command or file name"), std::string::npos) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("(countdown could not be started)"), std::string::npos) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("went on"), std::string::npos) << s.screen_text();
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("ended")) << s.screen_text();
+  EXPECT_EQ(s.wait_for_exit(), 0);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// A program that sets a small scroll region, autowrap, a hidden cursor and
+// red, and leaves the cursor on the region's last row, then dies by
+// SIGKILL: runbat's next line end there moves down a row, as on a terminal
+// without a region, instead of scrolling the region, and its text is in
+// the terminal's own colours.
+TEST(RunbatEndToEnd, TheModesAProgramKilledLeavesArePutRightBeforeRunbatDraws) {
+  e2e::ScratchFolder folder;
+  const auto runbat = runbat_beside(folder, "shootout",
+                                    "#!/bin/sh\n"
+                                    "printf '\\033[1;5r\\033[?7h\\033[?25l\\033[31m\\033[5;1H'\n"
+                                    "kill -KILL $$\n");
+  write_batch(folder, "KILLED.BAT", "@ECHO OFF\r\nECHO TOP\r\nSHOOTOUT\r\nECHO AFTER\r\nPAUSE\r\n");
+  e2e::PtySession s(runbat, batch_options(folder, "KILLED.BAT"));
+  ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+  EXPECT_EQ(s.row_text(1).rfind("TOP", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.row_text(5).rfind("AFTER", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.row_text(6).rfind("Press any key", 0), 0u) << s.screen_text();
+  EXPECT_EQ(s.cell(5, 1).foreground, -1);
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 }  // namespace

@@ -401,7 +401,7 @@ struct Played {
 Played play_runner(const std::vector<std::string>& lines, const std::vector<std::string>& arguments) {
   con::testing::TestPlatform platform;
   TranscriptScreen screen;
-  Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock(), platform.host()};
   Settings settings;
   settings.environment = start_variables;
   settings.runner_path = "/opt/runbat";

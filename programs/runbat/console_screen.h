@@ -17,7 +17,7 @@ class ConsoleScreen final : public DosScreen {
     return con::DisplayMode::full_screen(con::screen_rows, con::ScrollRule::whole_screen);
   }
 
-  ConsoleScreen(con::Console& console, con::Platform& platform) : console_(console), platform_(platform) {}
+  ConsoleScreen(con::Console& console, con::RunnerPlatform& platform) : console_(console), platform_(platform) {}
 
   void write(std::string_view bytes) override;
   void clear() override;
@@ -32,7 +32,7 @@ class ConsoleScreen final : public DosScreen {
   void go_on_where_the_program_left_the_cursor();
 
   con::Console& console_;
-  con::Platform& platform_;
+  con::RunnerPlatform& platform_;
   bool whole_screen_ = false;  // the first clear has been
   bool real_colours_ = false;  // a batch has set a colour
   bool program_drew_ = false;  // on the whole screen, since the last clear

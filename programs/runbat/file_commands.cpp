@@ -342,11 +342,9 @@ std::optional<std::pair<std::string, std::string>> dir_folder(Interpreter& run, 
 }
 
 // The entry's line, its time stamp in the machine's local time.
-std::string dir_entry_line(const con::FolderEntry& e) {
-  const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
-  std::tm local{};
-  const bool known = localtime_r(&when, &local) != nullptr;
-  return dir_line(upper_case(e.name), e.is_folder, e.size, known ? &local : nullptr);
+std::string dir_entry_line(con::HostLookups& host, const con::FolderEntry& e) {
+  const std::optional<std::tm> local = host.local_time(e.modified_seconds);
+  return dir_line(upper_case(e.name), e.is_folder, e.size, local ? &*local : nullptr);
 }
 
 void dir_command(Interpreter& run, const CommandCall& call) {
@@ -376,7 +374,7 @@ void dir_command(Interpreter& run, const CommandCall& call) {
   std::uintmax_t total = 0;
   int files = 0;
   for (const con::FolderEntry& e : shown) {
-    out.line(dir.bare ? upper_case(e.name) : dir_entry_line(e));
+    out.line(dir.bare ? upper_case(e.name) : dir_entry_line(run.machine.host, e));
     if (!e.is_folder) {
       total += e.size;
       ++files;

@@ -15,6 +15,14 @@ namespace {
 
 constexpr size_t deepest_call = 200;  // CALLs inside CALLs, as far as DOS's memory went
 
+// The host's local time now, as strftime writes it with `format`.
+std::string local_time_text(con::HostLookups& host, const char* format) {
+  const std::optional<std::tm> now = host.local_time(host.seconds_now());
+  if (!now) return {};
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, format, &*now));
+}
+
 std::string_view extension_of(std::string_view name) {
   const size_t dot = name.rfind('.');
   return (dot == std::string_view::npos || dot == 0) ? std::string_view{} : name.substr(dot + 1);
@@ -193,17 +201,11 @@ std::string Interpreter::prompt_text() {
       case 'H': result += '\b'; break;
       case 'V': result += "runbat"; break;
       case 'T': {
-        const std::time_t now = std::time(nullptr);
-        char text[16];
-        std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));
-        result += text;
+        result += local_time_text(machine.host, "%H:%M:%S");
         break;
       }
       case 'D': {
-        const std::time_t now = std::time(nullptr);
-        char text[24];
-        std::strftime(text, sizeof text, "%a %m-%d-%Y", std::localtime(&now));
-        result += text;
+        result += local_time_text(machine.host, "%a %m-%d-%Y");
         break;
       }
       default: break;  // DOS shows nothing for an unknown code
@@ -270,7 +272,7 @@ void Interpreter::run_episode(const std::string& episode, const std::vector<std:
     case con::ProgramEnd::Kind::exited: errorlevel = end.code & 0xff; break;
     case con::ProgramEnd::Kind::signalled:
       errorlevel = 255;
-      if (end.code == 2) {  // SIGINT: Ctrl-C reached the program, which DOS showed as at a key read
+      if (machine.host.ended_by_interrupt(end)) {  // Ctrl-C reached the program: DOS showed it as at a key read
         machine.screen.write("^C\r\n");
         ask_terminate();
       }

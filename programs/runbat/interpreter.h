@@ -21,6 +21,7 @@ struct Machine {
   con::FolderCalls& folders;
   con::ProcessRunner& programs;
   con::TickClock& clock;
+  con::HostLookups& host;
 };
 
 struct Settings {

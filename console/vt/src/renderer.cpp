@@ -42,6 +42,7 @@ namespace con {
 //                     message; with background-colour erase, in the screen's
 //                     most common background)
 //   ESC 7 / ESC 8     DECSC / DECRC, around the region reset in the emergency reset
+//                     and in a line-oriented display's first frame after a program
 //   CAN               aborts a half-sent sequence (emergency reset only)
 
 namespace {
@@ -483,6 +484,7 @@ class FullScreen final : public Display {
     if (!showing_message_) {
       draw_blinking_lit(drawn_rows(), out);
       out += region_reset;  // homes the cursor, which is placed again below
+      margin_bottom_ = 0;
       at_row_ = at_column_ = 1;
     }
     append_modes_given_back(out);
@@ -515,6 +517,7 @@ class FullScreen final : public Display {
     out += "1;";
     append_number(region_bottom(), out);
     out += "r";  // also homes the cursor
+    margin_bottom_ = region_bottom();
     at_row_ = at_column_ = 1;
     taken_ = true;
   }
@@ -618,7 +621,8 @@ class FullScreen final : public Display {
   }
 
   // The shortest of CUP and the relative moves (a line feed included, inside
-  // the scroll region, where it cannot scroll).
+  // the scroll region, where it cannot scroll). A relative move never
+  // crosses the region's bottom margin: the VT100 family stops it there.
   void move_to(int row, int column, std::string& out) override {
     if (at_row_ == row && at_column_ == column) return;
     std::string best(csi);
@@ -628,7 +632,7 @@ class FullScreen final : public Display {
       append_number(column, best);
     }
     best += 'H';
-    if (at_row_ > 0) {
+    if (at_row_ > 0 && !crosses_margin(at_row_, row)) {
       std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
       if (relative.size() < best.size()) best = std::move(relative);
       if (row > at_row_ && row <= region_bottom()) {
@@ -641,6 +645,12 @@ class FullScreen final : public Display {
     out += best;
     at_row_ = row;
     at_column_ = column;
+  }
+
+  // Whether a move between the two rows would cross the bottom margin of
+  // the region the terminal has (none once it is reset).
+  bool crosses_margin(int from, int to) const {
+    return margin_bottom_ > 0 && (from <= margin_bottom_) != (to <= margin_bottom_);
   }
 
   void place_cursor(Cursor cursor, std::string& out) {
@@ -656,6 +666,7 @@ class FullScreen final : public Display {
     if (showing_message_) return;  // already up for this size (a resize clears it)
     append_modes_taken(out);
     out += region_reset;
+    margin_bottom_ = 0;
     out += erase_display;
     request_window_size(out);
     // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
@@ -701,6 +712,7 @@ class FullScreen final : public Display {
   int rows_ = screen_rows;
   int columns_ = screen_columns;
   std::uint64_t scrolls_shown_ = 0;
+  int margin_bottom_ = 0;        // the terminal's region ends here; 0: no region of ours
   bool scrolls_synced_ = false;  // scrolls_shown_ holds the model's count
   bool repaint_pending_ = true;  // clear and draw every cell
   bool showing_message_ = false;
@@ -716,8 +728,14 @@ class LineOriented final : public Display {
   // start of the bottom row (or in `column` of it, 0 when not known).
   // Erases are never used: they would reach cells the program has not
   // written.
-  LineOriented(DisplayMode mode, const RenderStyle& style, int column = 1, std::uint64_t scrolls_seen = 0)
-      : Display(line_encoders(style)), bottom_(mode.bottom_row()), scrolls_shown_(scrolls_seen) {
+  // `after_program`: another program wrote meanwhile, whose scroll region may
+  // still stand (one killed leaves it): the first frame resets it.
+  LineOriented(DisplayMode mode, const RenderStyle& style, int column = 1, std::uint64_t scrolls_seen = 0,
+               bool after_program = false)
+      : Display(line_encoders(style)),
+        bottom_(mode.bottom_row()),
+        scrolls_shown_(scrolls_seen),
+        region_unknown_(after_program) {
     for (auto& row : front_)
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
     // Left of a known column the line holds what someone else wrote there:
@@ -733,6 +751,7 @@ class LineOriented final : public Display {
   void forget_terminal_state() override {
     forget_last_frame();
     taken_ = false;
+    region_unknown_ = true;
     pen_.reset();
   }
   void set_pc_defaults_as_terminal_defaults(bool on) override {
@@ -784,7 +803,15 @@ class LineOriented final : public Display {
     return encoders;
   }
 
+  // A line end on the bottom row must scroll the whole terminal: a region
+  // left by another program is reset, the cursor kept where it stands.
   void take_terminal(std::string& out) {
+    if (region_unknown_) {
+      out += save_cursor;
+      out += region_reset;
+      out += restore_cursor;
+      region_unknown_ = false;
+    }
     append_modes_taken(out);
     pen_ = Pen{};
     taken_ = true;
@@ -845,6 +872,7 @@ class LineOriented final : public Display {
   int bottom_;  // the terminal cursor's row at the start
   std::uint64_t scrolls_shown_;
   bool pc_defaults_as_terminal_ = true;
+  bool region_unknown_;  // someone else wrote: a scroll region may stand
 };
 
 // ---- Plain text: a terminal that cannot place the cursor ----
@@ -890,12 +918,13 @@ class PlainText final : public Display {
 // ---- The renderer: one display policy, by the display mode, switched at run time ----
 
 namespace {
+// `switched`: made by switch_display, after a program (see LineOriented).
 std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& style, int column = 1,
-                                          std::uint64_t scrolls_seen = 0) {
+                                          std::uint64_t scrolls_seen = 0, bool switched = false) {
   if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text)
     return std::make_unique<vt::PlainText>(mode, style, scrolls_seen);
   if (mode.kind == DisplayMode::Kind::inline_lines)
-    return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen);
+    return std::make_unique<vt::LineOriented>(mode, style, column, scrolls_seen, switched);
   return std::make_unique<vt::FullScreen>(mode, style);
 }
 }  // namespace
@@ -913,7 +942,7 @@ void Renderer::switch_display(DisplayMode mode, std::uint64_t scrolls_seen, int 
     return;
   }
   const bool blink_visible = display_->blink_phase();
-  display_ = make_display(mode, style_, column, scrolls_seen);
+  display_ = make_display(mode, style_, column, scrolls_seen, true);
   display_->set_blink_phase(blink_visible);
   display_->set_pc_defaults_as_terminal_defaults(pc_defaults_as_terminal_);
   if (rows_ > 0) display_->set_terminal_size(rows_, columns_);
