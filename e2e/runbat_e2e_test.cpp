@@ -171,23 +171,29 @@ TEST(RunbatEndToEnd, SignalsWhileAnEpisodeRunsReachTheEpisode) {
   }
 }
 
+// A batch that waits for a key between two lines.
+constexpr const char* waiting_batch = "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n";
+
 // Started as the episodes are: closed standard input is /dev/null, so PAUSE
-// meets the end of input (status 1), and a failure before the batch is one
-// plain line and status 70, the terminal as it was.
+// meets the end of input (status 1), the terminal as it was.
 TEST(RunbatEndToEnd, StartsAsTheEpisodesDo) {
   e2e::ScratchFolder folder;
-  write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n");
-  {
-    e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
-    options.closed_descriptors = {0};
-    e2e::PtySession s(e2e::episode_binary("runbat"), options);
-    EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
-    EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
-    EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
-    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
-  }
-  // The sanitizers need descriptors of their own, which this case leaves none of.
-  if (std::getenv("UBSAN_OPTIONS")) return;
+  write_batch(folder, "WAIT.BAT", waiting_batch);
+  e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+  options.closed_descriptors = {0};
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// A failure before the batch (no descriptor left for the signal pipe) is
+// one plain line and status 70, the terminal as it was.
+TEST(RunbatEndToEnd, AFailureBeforeTheBatchIsOnePlainLine) {
+  if (std::getenv("UBSAN_OPTIONS")) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  e2e::ScratchFolder folder;
+  write_batch(folder, "WAIT.BAT", waiting_batch);
   e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
   options.open_files_limit = 4;
   e2e::PtySession s(e2e::episode_binary("runbat"), options);

@@ -21,8 +21,10 @@ git rev-parse --is-inside-work-tree >/dev/null 2>&1 || cannot_check "$(pwd) is n
 [ -f "$build/compile_commands.json" ] || cannot_check "$build/compile_commands.json is missing (configure $build with cmake)"
 jobs=${JOBS:-$(nproc)}
 sources=('*.cpp' '*.h' '*.c')
-# Every build with tests compiles the fuzzers, so its compile commands lint them.
-linted='(console|programs|e2e|bench|fuzz)/.*\.(cpp|c)'
+# Every build with tests compiles the fuzzers, so its compile commands lint
+# them; the page's machine layer and module (console/web, web/) are built only
+# by emscripten, so they cannot be linted from them.
+linted='(console/(core|vt|posix|testing|test_support)|programs|e2e|bench|web/native|fuzz)/.*\.(cpp|c)'
 # The product's functions are held to .clang-tidy's size and complexity
 # limits; the tests, the end-to-end harness, benchmarks and fuzzers are not.
 unlimited='((e2e|bench|fuzz)/.*|(console|programs)/.*_test)\.(cpp|c)'
