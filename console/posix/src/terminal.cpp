@@ -301,7 +301,7 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
   // A terminal that cannot place the cursor is sent no escape sequence at
   // all, the question included.
   if (suspended_ || released_ || style_.plain_text) return std::nullopt;
-  if (!in_is_tty_) return query_cursor_through_output();
+  if (!in_is_tty_) return in_model(query_cursor_through_output());
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(out_fd_, vt::cursor_position_request);
   std::string bytes;
@@ -312,7 +312,13 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
     input_ended_ = true;
     decoder_.end_of_input();
   }
-  return answer;
+  return in_model(answer);
+}
+
+// The terminal's rows as the model's: rows out of view are above the top.
+std::optional<Cursor> PosixTerminal::in_model(std::optional<Cursor> on_terminal) const {
+  if (on_terminal) on_terminal->row += renderer_.rows_out_of_view();
+  return on_terminal;
 }
 
 // With keys piped in, the answer still comes on the terminal's own input:
