@@ -683,11 +683,22 @@ void PosixTerminal::discard_recorded_signals() {
   }
 }
 
+namespace {
+
+// A terminal that is not the session's controlling one (as in a session
+// started without one, which `su -c` makes) has no foreground to lose.
+bool foreground_of(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group == getpgrp() || (group < 0 && errno == ENOTTY);
+}
+
+}  // namespace
+
 // In the foreground of every terminal it uses: the one it reads keys from
 // and the one it draws on (with piped input, only that one).
 bool PosixTerminal::in_foreground() const {
   for (const auto& [fd, is_tty] : {std::pair{in_fd_, in_is_tty_}, std::pair{out_fd_, out_is_tty_}}) {
-    if (is_tty && tcgetpgrp(fd) != getpgrp()) return false;
+    if (is_tty && !foreground_of(fd)) return false;
   }
   return true;
 }
