@@ -349,4 +349,22 @@ TEST(RunbatEndToEnd, TheModesAProgramKilledLeavesArePutRightBeforeRunbatDraws) {
   EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
+// Started in a session of its own without a controlling terminal (as `su -c`
+// starts a command), the runner has no foreground to wait for: after a
+// program it goes on writing and reading at once.
+TEST(RunbatEndToEnd, WithoutAControllingTerminalTheBatchGoesOnAfterAProgram) {
+  const std::filesystem::path setsid = "/usr/bin/setsid";
+  if (!std::filesystem::exists(setsid)) GTEST_SKIP() << "needs setsid to start without a controlling terminal";
+  e2e::ScratchFolder folder;
+  write_batch(folder, "AFTER.BAT", "@ECHO OFF\r\nshootout --version\r\nECHO after\r\nPAUSE\r\nECHO done\r\n");
+  e2e::SessionOptions options = batch_options(folder, "");
+  options.arguments = {"-w", e2e::episode_binary("runbat").string(), "AFTER.BAT"};
+  e2e::PtySession s(setsid, options);
+  ASSERT_TRUE(s.wait_for_text("Press any key", 10s)) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("after"), std::string::npos) << s.screen_text();
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(10s), 0) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("done"), std::string::npos) << s.screen_text();
+}
+
 }  // namespace
