@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,51 @@ TEST(HandoffFolders, AFailedRepairOverwritesAnEarlierSuccessWhereTheFolderRefuse
     EXPECT_EQ(folder.file("TEMP.BAT"), "\r\n") << what;
     EXPECT_EQ(session.screen_text().find("File creation error"), std::string::npos) << what;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1) << what;
+  }
+}
+
+// With five descriptors (`ulimit -n 5`) no new hand-off can be written, but
+// an earlier one is still removed: none is left as if it were this run's. A
+// TEMP.BAT read-only by its mode bits stays, with its error. (The repair hands
+// off through the same echo as the duel, after 11 s of powering up.)
+TEST(HandoffFolders, WithoutAFreeDescriptorNoEarlierHandOffStays) {
+  // The sanitizers need descriptors of their own, which this case leaves none of.
+  if (std::getenv("UBSAN_OPTIONS")) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  struct Case {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"shootout", {}, "47\r", "File creation error"},
+      {"countdown", {"10"}, "", "Error 53"},
+  };
+  for (const Case& c : cases) {
+    for (bool read_only : {false, true}) {
+      ScratchFolder folder;
+      folder.put_file("TEMP.BAT", "set ORUN=WINS \r\n");
+      folder.put_file("TEMP.SET", " 4 \r\n");
+      if (read_only) fs::permissions(folder.path() / "TEMP.BAT", fs::perms::owner_read);
+      SessionOptions options;
+      options.folder = folder.path();
+      options.arguments = c.arguments;
+      options.environment = {{"DIEH", "5"}, {"DIEM", "30"}, {"EPISODES_SOUND", "none"}};
+      options.open_files_limit = 5;
+      PtySession s(episode_binary(c.program), options);
+      if (*c.keys) {
+        ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << c.program << s.output();
+        s.type(c.keys);
+      }
+      ASSERT_TRUE(s.wait_for_text(c.shown)) << c.program << "\n" << s.screen_text();
+      s.type("\r\r\r");
+      s.wait_for_exit();
+      const bool clock = c.program == std::string("countdown");
+      // The clock ends at its first read-back, before its own hand-off.
+      EXPECT_EQ(folder.file("TEMP.SET").has_value(), !clock) << c.program << read_only;
+      const bool kept = read_only || clock;
+      EXPECT_EQ(folder.file("TEMP.BAT").has_value(), kept) << c.program << read_only;
+    }
   }
 }
 

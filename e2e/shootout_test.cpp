@@ -89,6 +89,21 @@ TEST(Shootout, HiddenSuccessInputHandsOffAtOnce) {
   EXPECT_EQ(d.folder.file("TEMP.BAT"), "set ORUN=F1 \r\n");
 }
 
+// A small stack limit (ulimit -s 112) leaves room for the whole duel: no
+// large buffer of ours or of the terminfo library's stands on the stack.
+TEST(Shootout, StartsAndPlaysUnderASmallStackLimit) {
+  ScratchFolder folder;
+  SessionOptions options{25, 80, {}, folder.path(), {}, {}};
+  options.stack_limit_kib = 112;
+  PtySession s(episode_binary("shootout"), options);
+  ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << s.screen_text();
+  s.type("C\r");
+  ASSERT_TRUE(s.wait_for_text("(ducked)")) << s.screen_text();
+  s.type("47\r");
+  EXPECT_EQ(s.wait_for_exit(), 0);
+  EXPECT_EQ(folder.file("TEMP.BAT"), "set ORUN=F1 \r\n");
+}
+
 TEST(Shootout, SmallTerminalGetsThePlainSizeMessageUntilResized) {
   Duel d(20, 60);
   ASSERT_TRUE(d.session.wait_for_text("This episode needs a terminal of at least 80x24;"));

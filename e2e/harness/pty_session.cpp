@@ -214,6 +214,11 @@ PtySession::PtySession(const std::filesystem::path& program, SessionOptions opti
                          static_cast<rlim_t>(*options.open_files_limit)};
       setrlimit(RLIMIT_NOFILE, &files);
     }
+    if (options.stack_limit_kib) {
+      const auto bytes = static_cast<rlim_t>(*options.stack_limit_kib) * 1024;
+      const rlimit stack{bytes, bytes};
+      setrlimit(RLIMIT_STACK, &stack);
+    }
     if (options.job_control) start_job(argv, envp, report[1], control[0]);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

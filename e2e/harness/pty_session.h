@@ -60,6 +60,8 @@ struct SessionOptions {
   bool sigpipe_ignored = false;
   // The most descriptors the program may have open (`ulimit -n`), when set.
   std::optional<int> open_files_limit = {};
+  // The program's stack limit in KiB (`ulimit -s`), when set.
+  std::optional<int> stack_limit_kib = {};
 };
 
 // The settings that run a program's clocks `speed` times as fast through

@@ -213,13 +213,16 @@ MusicParse parse_music(std::string_view music, MusicState state) { return MusicR
 
 // What goes wrong here is the interpreter's own affair: it says so and the
 // program carries on; the outcome tells a read-back whether the file is its own.
+// Whatever keeps the new file from being written (a full disk, no descriptor
+// left), an old one is cut where it can be, so it never passes for this one's;
+// a file refused for its own sake (read-only) is left as it is.
 CommandResult echo_to_file(FileSystem& files, const std::string& name, const std::string& bytes) {
   CommandResult not_created{0, EchoOutcome::not_created, std::string(file_creation_error)};
   CommandResult not_whole{0, EchoOutcome::not_written_whole, std::string(insufficient_disk_space)};
   int error = 0;
   std::unique_ptr<OutputFile> file = files.open_output(name, error);
   if (!file) {
-    if (error == error::disk_full) files.empty_existing(name);
+    files.empty_existing(name);
     return not_created;
   }
   if (file->write(bytes) != bytes.size()) {

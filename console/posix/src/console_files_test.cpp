@@ -76,5 +76,29 @@ TEST(ConsoleOnRealFiles, FullDiskIsErrorSixtyOneAndLeavesTheOldFile) {
   EXPECT_EQ(real.scratch().names(), Names{"TEMP.BAT"});
 }
 
+// With no descriptor free the new hand-off cannot be written, but the old one
+// can still go: it never passes for this run's. A read-only one stays.
+TEST(ConsoleOnRealFiles, AHandOffWithoutAFreeDescriptorLeavesNoEarlierOne) {
+  TestPlatform platform;
+  RealFolder real(platform);
+  real.scratch().put_file("TEMP.BAT", "set ORUN=WINS \r\n");
+  real.scratch().put_file("TEMP.SET", "set DIEH= 4\r\n");
+  real.scratch().put_file("KEPT.BAT", "old");
+  ::chmod((real.path() / "KEPT.BAT").c_str(), 0444);
+  const int outcomes = testing::result_in_child(
+      [&] {
+        int failed = 0;
+        for (const char* name : {"TEMP.BAT", "TEMP.SET", "KEPT.BAT"}) {
+          const CommandResult result = echo_to_file(real.files(), name, "set ORUN=F1 \r\n");
+          if (result.echo == EchoOutcome::not_created && result.message == "File creation error") ++failed;
+        }
+        return failed;
+      },
+      {false, std::nullopt, true});
+  EXPECT_EQ(outcomes, 3);
+  EXPECT_EQ(real.scratch().names(), Names{"KEPT.BAT"});
+  EXPECT_EQ(platform.file_bytes("KEPT.BAT"), "old");
+}
+
 }  // namespace
 }  // namespace con

@@ -317,6 +317,9 @@ class PosixInputFile final : public InputFile {
 
 PosixFileSystem::PosixFileSystem(const std::filesystem::path& folder, NewFiles new_files) {
   folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Without a descriptor to spare the current folder is still reachable, so
+  // an old hand-off there can still be removed.
+  if (folder_fd_ < 0 && folder == ".") folder_fd_ = AT_FDCWD;
   // An unnamed file is linked into place through its /proc entry.
   unnamed_files_ = new_files == NewFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
 }
@@ -379,7 +382,13 @@ void PosixFileSystem::empty_existing(const std::string& name) {
   OldFile old;
   if (check_old_file(name, old) != 0 || !old.exists) return;
   const int fd = open_in_place(folder_fd_, name);
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  // Cutting takes a descriptor; removing takes none, and leaves no more of
+  // the old result than cutting would.
+  if (errno == EMFILE || errno == ENFILE) ::unlinkat(folder_fd_, name.c_str(), 0);
 }
 
 }  // namespace con

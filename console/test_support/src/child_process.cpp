@@ -23,6 +23,15 @@ int result_in_child(const std::function<int()>& work, ChildLimits limits) {
       const rlimit limit{*limits.file_size_limit, *limits.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(255);
     }
+    if (limits.no_free_descriptor) {
+      // Every descriptor below the lowest free one is open: that number as
+      // the limit makes the next open fail.
+      const int lowest = ::dup(0);
+      if (lowest < 0) ::_exit(255);
+      ::close(lowest);
+      const rlimit limit{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(255);
+    }
     ::_exit(work() & 0xff);
   }
   int status = 0;

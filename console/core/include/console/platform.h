@@ -212,9 +212,10 @@ class FileSystem {
   // error number and the result is null.
   virtual std::unique_ptr<InputFile> open_input(const std::string& name, int& error) = 0;
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
-  // Cuts an existing file to length 0 in place, so that a hand-off the disk
-  // could not take leaves nothing of an earlier one. A missing file is left
-  // missing; a file open_output would refuse is left as it is.
+  // Cuts an existing file to length 0 in place (or removes it where no
+  // descriptor is left to cut it with), so that a hand-off that could not be
+  // written leaves nothing of an earlier one. A missing file is left missing;
+  // a file open_output would refuse for its own sake is left as it is.
   virtual void empty_existing(const std::string& name) = 0;
 };
 

@@ -8,10 +8,12 @@
 namespace con::testing {
 
 // How a child process runs a step: as the unprivileged user nobody (when the
-// tests run as root), and with a file-size limit in bytes (a full disk).
+// tests run as root), with a file-size limit in bytes (a full disk), and with
+// a descriptor limit that leaves no descriptor free (`ulimit -n`).
 struct ChildLimits {
   bool unprivileged = false;
   std::optional<unsigned long> file_size_limit;
+  bool no_free_descriptor = false;
 };
 inline constexpr unsigned nobody = 65534;
 
