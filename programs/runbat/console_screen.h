@@ -28,7 +28,8 @@ class ConsoleScreen final : public DosScreen {
   // line, each line of it.
   static constexpr std::uint64_t most_unsent_scrolls = 16;
 
-  ConsoleScreen(con::Console& console, con::Platform& platform) : console_(console), platform_(platform) {}
+  ConsoleScreen(con::Console& console, con::Platform& platform)
+      : console_(console), platform_(platform), sent_at_(platform.clock().now()) {}
 
   void write(std::string_view bytes) override;
   void clear() override;
