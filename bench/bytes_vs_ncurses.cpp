@@ -1,8 +1,8 @@
 // Bytes our renderer sends to an xterm-256color terminal for a fixed sequence
 // of screens: the duel's first screen and its redraws after a step, a refusal
-// and a shot; the repair's first screens, a board opened, a chip changed and
-// the progress dots. The programs run on the test platform; every presented
-// frame goes through the real renderer. The frames are also written to a file
+// and a shot; the repair's first screens, a board opened, a chip changed, the
+// progress dots, the menu again and the power-up. The programs run on the
+// test platform; every presented frame goes through the real renderer. The frames are also written to a file
 // so the ncurses replay can draw the very same screens.
 //
 //   bytes_vs_ncurses FRAMES_FILE 16|256
@@ -107,9 +107,15 @@ int main(int argc, char** argv) {
                     {"first_screen", "after_step", "after_refusal", "after_shot"},
                     shootout::run_shootout,
                     time_of_day_with_points(10)};
-  // Open the tachyon board, fit its small chip.
+  // Open the tachyon board, fit its small chip, back to the menu; the
+  // subspace board and back; power it up (the test clears the dots on row
+  // 25 from inside the window's scroll region).
   const Script repair{
-      "commrepair",      25, {"1", "1"}, {"first_screens", "board_opened", "chip_changed"}, commrepair::run_commrepair,
+      "commrepair",
+      25,
+      {"1", "1", "0", "3", "0", "4"},
+      {"first_screens", "board_opened", "chip_changed", "menu_again", "subspace_opened", "subspace_closed", "power_up"},
+      commrepair::run_commrepair,
       con::Ticks(400000)};
 
   std::vector<bench::Frame> frames;
@@ -117,8 +123,9 @@ int main(int argc, char** argv) {
     std::vector<bench::Frame> run = run_script(*s);
     frames.insert(frames.end(), run.begin(), run.end());
   }
-  if (!any_frame_shows(frames, "PELM FIRING A QUICK SHOT") || !any_frame_shows(frames, "SMALL TACHYON CHIP")) {
-    std::fprintf(stderr, "the script did not reach the shot and the chip change\n");
+  if (!any_frame_shows(frames, "PELM FIRING A QUICK SHOT") || !any_frame_shows(frames, "SMALL TACHYON CHIP") ||
+      !any_frame_shows(frames, "You power it up...")) {
+    std::fprintf(stderr, "the script did not reach the shot, the chip change and the power-up\n");
     return 1;
   }
 

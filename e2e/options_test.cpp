@@ -35,7 +35,9 @@ TEST(Options, HelpAndVersionPrintAndEndBeforeTheTerminalOrAFileIsTouched) {
       ASSERT_EQ(s.wait_for_exit(10s), 0) << label;
       const std::string& out = s.output();
       EXPECT_NE(out.find(program), std::string::npos) << label << ": " << out;
-      if (option != "--version") {
+      if (option == "--version") {
+        EXPECT_EQ(out, program + " (episodes) " EPISODES_VERSION "\r\n") << label;
+      } else {
         EXPECT_NE(out.find("Usage: " + program), std::string::npos) << label << ": " << out;
       }
       EXPECT_EQ(out.find('\x1b'), std::string::npos) << label;  // not a byte to the terminal

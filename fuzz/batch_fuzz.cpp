@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   con::testing::TestPlatform platform;
   platform.put_file("FUZZ.BAT", script);
   SilentScreen screen;
-  runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
+                          platform.clock(), platform.host()};
   runbat::Settings settings;
   settings.environment = {{"V", value}, {"P", "x > EVIL.TXT | shootout"}, {"Q", "shootout"}, {"PATH", "C:\\"}};
   settings.runner_path = "/runbat";

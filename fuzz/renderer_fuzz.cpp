@@ -3,7 +3,8 @@
 // it again) through the real renderer into a terminal emulator: after every
 // frame the emulator shows every cell, colour and blink state of the model,
 // and the cursor where the console has it. The first bytes choose the display
-// and the terminal's style.
+// and the terminal's style. Every frame also goes through a terminal of the
+// VT100 family's rules and one of libvterm's, which must show the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "console/console.h"
 #include "console/testing/test_platform.h"
 #include "console/vt/renderer.h"
+#include "rule_terminal.h"
 #include "vterm_view.h"
 
 namespace {
@@ -40,7 +42,9 @@ class EmulatedTerminal final : public con::Terminal {
         line_(mode.kind == con::DisplayMode::Kind::inline_lines),
         style_(style),
         renderer_(mode, style),
-        view_(line_ ? con::window_rows : con::screen_rows, con::screen_columns, style, line_) {
+        view_(line_ ? mode.bottom_row() : con::screen_rows, con::screen_columns, style, line_),
+        rules_(line_ ? mode.bottom_row() : con::screen_rows, con::screen_columns, style.bce, line_, con::screen_rows,
+               con::screen_columns) {
     renderer_.set_terminal_size(rows_, columns_);
     renderer_.set_pc_defaults_as_terminal_defaults(pc_defaults);
     view_.pc_defaults_as_terminal = pc_defaults;
@@ -52,7 +56,7 @@ class EmulatedTerminal final : public con::Terminal {
     renderer_.set_blink_phase(blink_visible);
     std::string out;
     renderer_.render(model, cursor, out);
-    view_.feed(out);
+    feed(out);
     check(blink_visible);
   }
   std::optional<con::Key> read_key() override {
@@ -65,7 +69,7 @@ class EmulatedTerminal final : public con::Terminal {
     give_back();
     // The command leaves its colours, and on a full screen its cursor; a
     // line-oriented display takes the cursor as where it left it.
-    view_.feed(line_ ? "\x1b[35;44m" : "\x1b[35;44m\x1b[3;7H");
+    feed(line_ ? "\x1b[35;44m" : "\x1b[35;44m\x1b[3;7H");
   }
   void resume_after_command() override { renderer_.forget_terminal_state(); }
 
@@ -82,6 +86,7 @@ class EmulatedTerminal final : public con::Terminal {
     rows_ = rows;
     columns_ = columns;
     view_.resize(rows, columns);
+    rules_.resize(rows, columns);
     renderer_.set_terminal_size(rows, columns);
     if (shown_) present(*shown_, cursor_);
   }
@@ -93,15 +98,25 @@ class EmulatedTerminal final : public con::Terminal {
   void give_back() {
     std::string out;
     renderer_.release(cursor_, out);
-    view_.feed(out);
+    feed(out);
     check(true);  // blinking cells are left lit
+  }
+
+  void feed(const std::string& bytes) {
+    view_.feed(bytes);
+    rules_.feed(bytes);
   }
 
   bool fits() const { return line_ || (rows_ >= mode_.rows_needed && columns_ >= con::screen_columns); }
 
   void check(bool blink_lit) {
+    const std::string rule = rules_.difference();
+    if (!rule.empty()) {
+      std::fprintf(stderr, "the VT100 family's rules show the frame otherwise: %s\n", rule.c_str());
+      std::abort();
+    }
     if (!shown_ || !fits()) return;
-    const int rows = line_ ? con::window_rows : std::min(con::screen_rows, rows_);
+    const int rows = line_ ? mode_.bottom_row() : std::min(con::screen_rows, rows_);
     const std::string wrong = view_.difference(*shown_, rows, cursor_, blink_lit);
     if (wrong.empty()) return;
     std::fprintf(stderr, "the terminal does not show the model: %s\n", wrong.c_str());
@@ -113,6 +128,7 @@ class EmulatedTerminal final : public con::Terminal {
   con::RenderStyle style_;
   con::Renderer renderer_;
   con::vt::VtermView view_;
+  con::vt::RuleCheck rules_;
   int rows_ = con::screen_rows;
   int columns_ = con::screen_columns;
   std::optional<con::ScreenModel> shown_;
@@ -205,10 +221,15 @@ void run_operations(Input& in, con::Console& console, EmulatedTerminal& terminal
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   Input in(data, size);
-  const int display = in.below(3);
-  const con::DisplayMode mode = display == 0   ? con::DisplayMode::inline_lines()
-                                : display == 1 ? con::DisplayMode::full_screen(24)
-                                               : con::DisplayMode::full_screen(25);
+  // The episodes' displays and the batch runner's, whose whole screen scrolls.
+  const con::DisplayMode displays[] = {
+      con::DisplayMode::inline_lines(),
+      con::DisplayMode::full_screen(24),
+      con::DisplayMode::full_screen(25),
+      con::DisplayMode::full_screen(25, con::ScrollRule::whole_screen),
+      con::DisplayMode::inline_lines(con::ScrollRule::whole_screen),
+  };
+  const con::DisplayMode mode = displays[in.below(5)];
   const con::RenderStyle style = style_from(in);
   EmulatedTerminal terminal(mode, style, in.below(4) != 0);
   FuzzPlatform platform(terminal);

@@ -28,6 +28,7 @@ test=(
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
   faketime                                 # speeds up the clocks of end-to-end runs
+  tmux                                     # end-to-end screens in a terminal of the VT100 family
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings
   git                                      # the style check reads what changed since main

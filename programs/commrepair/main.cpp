@@ -1,5 +1,5 @@
 #include "commrepair/commrepair.h"
-#include "console/posix/run_program.h"
+#include "console/run_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/posix/run_program.h"
+#include "console/run_program.h"
 #include "countdown/countdown.h"
 
 namespace {

@@ -83,7 +83,7 @@ void ConsoleScreen::take_whole_screen() {
 
 KeyRead ConsoleScreen::read_key(std::optional<con::Nanoseconds> deadline) {
   present();
-  con::Terminal& terminal = platform_.terminal();
+  con::RunnerTerminal& terminal = platform_.terminal();
   bool timed_out = false;
   const std::optional<con::Key> key = deadline ? terminal.read_key_until(*deadline, timed_out) : terminal.read_key();
   if (timed_out) return KeyRead::of(KeyRead::Kind::timed_out);
@@ -110,7 +110,7 @@ void ConsoleScreen::after_program() {
 // its cursor is, and the runner goes on there, as DOS did. Without an answer
 // it starts a fresh line.
 void ConsoleScreen::go_on_where_the_program_left_the_cursor() {
-  con::Terminal& terminal = platform_.terminal();
+  con::RunnerTerminal& terminal = platform_.terminal();
   const std::optional<con::Cursor> at = terminal.query_cursor_position();
   if (whole_screen_) {
     // What the program drew stays on the terminal as DOS left it, the model

@@ -28,7 +28,7 @@ class ConsoleScreen final : public DosScreen {
   // line, each line of it.
   static constexpr std::uint64_t most_unsent_scrolls = 16;
 
-  ConsoleScreen(con::Console& console, con::Platform& platform)
+  ConsoleScreen(con::Console& console, con::RunnerPlatform& platform)
       : console_(console), platform_(platform), sent_at_(platform.clock().now()) {}
 
   void write(std::string_view bytes) override;
@@ -48,7 +48,7 @@ class ConsoleScreen final : public DosScreen {
   void go_on_where_the_program_left_the_cursor();
 
   con::Console& console_;
-  con::Platform& platform_;
+  con::RunnerPlatform& platform_;
   bool whole_screen_ = false;  // the first clear has been
   bool real_colours_ = false;  // a batch has set a colour
   bool program_drew_ = false;  // on the whole screen, since the last clear

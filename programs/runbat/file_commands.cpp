@@ -238,6 +238,7 @@ int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const Ho
     }
     combined += std::string_view(*bytes).substr(0, bytes->find('\x1a'));
   }
+  combined += '\x1a';  // joined in ASCII mode, which ends the file with its own Ctrl-Z
   if (run.write_file(target.path(), combined)) return 1;
   run.message(file_creation_error);
   return 0;
@@ -250,8 +251,11 @@ void copy_command(Interpreter& run, const CommandCall& call) {
     return;
   }
   const std::vector<HostName> sources = copy_sources(run, *names);
-  const auto target = names->destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
-                                                 : run.names.resolve(names->destination);
+  // A+B with no target appends B to A.
+  const bool append_to_first = names->destination.empty() && names->sources.size() > 1 && !sources.empty();
+  const auto target = append_to_first              ? std::optional<HostName>(sources.front())
+                      : names->destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
+                                                   : run.names.resolve(names->destination);
   if (sources.empty() || !target) {
     run.message(sources.empty() ? file_not_found : std::string_view("Invalid path"));
     call.out.line("        0 file(s) copied");
@@ -342,11 +346,9 @@ std::optional<std::pair<std::string, std::string>> dir_folder(Interpreter& run, 
 }
 
 // The entry's line, its time stamp in the machine's local time.
-std::string dir_entry_line(const con::FolderEntry& e) {
-  const std::time_t when = static_cast<std::time_t>(e.modified_seconds);
-  std::tm local{};
-  const bool known = localtime_r(&when, &local) != nullptr;
-  return dir_line(upper_case(e.name), e.is_folder, e.size, known ? &local : nullptr);
+std::string dir_entry_line(con::HostLookups& host, const con::FolderEntry& e) {
+  const std::optional<std::tm> local = host.local_time(e.modified_seconds);
+  return dir_line(upper_case(e.name), e.is_folder, e.size, local ? &*local : nullptr);
 }
 
 void dir_command(Interpreter& run, const CommandCall& call) {
@@ -376,7 +378,7 @@ void dir_command(Interpreter& run, const CommandCall& call) {
   std::uintmax_t total = 0;
   int files = 0;
   for (const con::FolderEntry& e : shown) {
-    out.line(dir.bare ? upper_case(e.name) : dir_entry_line(e));
+    out.line(dir.bare ? upper_case(e.name) : dir_entry_line(run.machine.host, e));
     if (!e.is_folder) {
       total += e.size;
       ++files;

@@ -1,24 +1,20 @@
 // runbat: runs a DOS batch file in the terminal, with the episodes as its
 // programs. main only reads the command line; run_program builds the real
 // machine.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "console/posix/command_interpreter.h"
-#include "console/posix/run_program.h"
+#include "console/environment.h"
+#include "console/run_program.h"
 #include "runbat/built_ins.h"
 #include "runbat/console_screen.h"
 #include "runbat/demo_folder.h"
 #include "runbat/interpreter.h"
 
 namespace {
-
-constexpr const char* version_text = "runbat 1.0\n";
 
 constexpr const char* help_text =
     "Usage: runbat BATCHFILE [ARGUMENTS...]\n"
@@ -54,41 +50,30 @@ std::string help() { return help_text + runbat::built_in_help() + help_end; }
 constexpr int usage_error = 2;
 constexpr int demo_error = 4;
 
-std::string own_path(const char* argv0) {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) path = std::filesystem::absolute(argv0, ec);
-  return path.string();
-}
-
 // The episodes come from beside runbat first, then from the PATH as it was
 // when runbat started.
-std::vector<std::filesystem::path> episode_folders(const std::string& runner) {
-  std::vector<std::filesystem::path> folders{std::filesystem::path(runner).parent_path()};
-  if (const char* path = std::getenv("PATH")) {
-    std::string text(path);
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find(':', start);
-      if (end == std::string::npos) end = text.size();
-      if (end > start) folders.emplace_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+std::vector<std::string> episode_folders(con::HostLookups& host, const std::string& runner,
+                                         const runbat::Settings& settings) {
+  std::vector<std::string> folders{std::filesystem::path(runner).parent_path().string()};
+  for (const auto& [name, value] : settings.environment) {
+    if (name != "PATH") continue;
+    for (std::string& folder : host.search_folders(value)) folders.push_back(std::move(folder));
+    break;
   }
   return folders;
 }
 
-// A batch file named by its path on this machine becomes its DOS name on
-// drive C:, the current folder.
-std::optional<std::string> dos_name_of(const std::string& argument) {
-  if (argument.find('/') == std::string::npos) return argument;
-  std::error_code ec;
-  const auto relative = std::filesystem::relative(argument, std::filesystem::current_path(), ec);
-  const std::string text = relative.string();
-  if (ec || text.empty() || text.rfind("..", 0) == 0) return std::nullopt;
-  std::string dos;
-  for (char c : text) dos += c == '/' ? '\\' : c;
-  return dos;
+// What the runner learns of its host: its own file (COMSPEC for the
+// programs it starts) and where the episodes are.
+void learn_host(con::HostLookups& host, runbat::Settings& settings) {
+  settings.runner_path = host.own_location();
+  const auto folders = episode_folders(host, settings.runner_path, settings);
+  settings.find_episode = [&host, folders](const std::string& episode) -> std::optional<std::string> {
+    for (const auto& folder : folders) {
+      if (auto program = host.program_file(folder, episode)) return program;
+    }
+    return std::nullopt;
+  };
 }
 
 // runbat --demo: into the player's copy of the demo, brought up to date from
@@ -113,10 +98,11 @@ std::optional<std::filesystem::path> enter_demo_folder(const std::string& runner
 
 // The batch file with its arguments, or (without one) the /C line, over the
 // real machine; runbat's exit status.
-int run_batch_job(con::Console& console, con::Platform& platform, const runbat::Settings& settings,
+int run_batch_job(con::Console& console, con::RunnerPlatform& platform, const runbat::Settings& settings,
                   const std::optional<std::string>& batch, const std::vector<std::string>& arguments) {
   runbat::ConsoleScreen screen(console, platform);
-  runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
+                          platform.clock(), platform.host()};
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
   if (batch) return runbat::run_batch(machine, settings, *batch, rest).status;
   std::string line;
@@ -137,7 +123,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (arguments[0] == "--version") {
-    std::fputs(version_text, stdout);
+    std::fputs(con::version_text({.name = "runbat", .summary = {}, .usage = {}}).c_str(), stdout);
     return 0;
   }
   // A word that starts with '-' is an option; a batch file of such a name runs
@@ -150,38 +136,32 @@ int main(int argc, char** argv) {
   const bool one_line = arguments[0] == "/C" || arguments[0] == "/c";
   std::optional<std::string> batch;
   std::optional<std::filesystem::path> demo_folder;
-  if (demo) {
-    demo_folder = enter_demo_folder(own_path(argv[0]));
-    if (!demo_folder) return demo_error;
-    batch = "ADVENT.BAT";
-  } else if (!one_line) {
-    batch = dos_name_of(arguments[0]);
-    if (!batch) {
-      std::fprintf(stderr,
-                   "runbat: %s is outside the current folder, which is drive C:.\n"
-                   "Change to the adventure's folder first.\n",
-                   arguments[0].c_str());
-      return usage_error;
-    }
-  }
   runbat::Settings settings;
   settings.environment = con::Environment::from_process().variables();
-  settings.runner_path = own_path(argv[0]);
-  const auto folders = episode_folders(settings.runner_path);
-  settings.find_episode = [folders](const std::string& episode) -> std::optional<std::string> {
-    for (const auto& folder : folders) {
-      const auto candidate = folder / episode;
-      if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
-        return std::filesystem::absolute(candidate).string();
-      }
+  con::ProgramOptions options;
+  // Ctrl-C asks whether to terminate the batch job instead of ending runbat.
+  options.ctrl_c_recorded = true;
+  options.before_start = [&](con::HostLookups& host) -> std::optional<int> {
+    if (demo) {
+      demo_folder = enter_demo_folder(host.own_location());
+      if (!demo_folder) return demo_error;
+      batch = "ADVENT.BAT";
+      return std::nullopt;
     }
-    return std::nullopt;
+    if (one_line) return std::nullopt;
+    batch = host.dos_path(arguments[0]);
+    if (batch) return std::nullopt;
+    std::fprintf(stderr,
+                 "runbat: %s is outside the current folder, which is drive C:.\n"
+                 "Change to the adventure's folder first.\n",
+                 arguments[0].c_str());
+    return usage_error;
   };
 
-  // At the terminal's cursor until the first clear; Ctrl-C asks whether to
-  // terminate the batch job instead of ending runbat.
-  const int status = con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, con::ProgramOptions{true},
-                                      [&](con::Console& console, con::Platform& platform) {
+  // At the terminal's cursor until the first clear.
+  const int status = con::run_program("runbat", runbat::ConsoleScreen::lines(), argc, argv, options,
+                                      [&](con::Console& console, con::RunnerPlatform& platform) {
+                                        learn_host(platform.host(), settings);
                                         return run_batch_job(console, platform, settings, batch, arguments);
                                       });
   // Said once the terminal is given back, where the story's last screen stays.

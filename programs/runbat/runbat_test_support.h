@@ -48,7 +48,7 @@ struct BatchMachine {
   con::testing::TestPlatform platform;
   con::testing::RealFolder real{platform};
   TranscriptScreen screen;
-  Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock(), platform.host()};
   Settings settings;
 };
 

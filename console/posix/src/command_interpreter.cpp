@@ -17,9 +17,6 @@ namespace con {
 
 // ---- Environment ------------------------------------------------------------------
 
-Environment::Environment(std::vector<std::pair<std::string, std::string>> variables)
-    : variables_(std::move(variables)) {}
-
 Environment Environment::from_process() {
   std::vector<std::pair<std::string, std::string>> variables;
   for (char** entry = environ; entry && *entry; ++entry) {
@@ -29,20 +26,6 @@ Environment Environment::from_process() {
     variables.emplace_back(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
   }
   return Environment(std::move(variables));
-}
-
-std::optional<std::string> Environment::find(std::string_view name) const {
-  for (const auto& [n, value] : variables_) {
-    if (n == name) return value;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::string> Environment::entries() const {
-  std::vector<std::string> result;
-  result.reserve(variables_.size());
-  for (const auto& [name, value] : variables_) result.push_back(name + "=" + value);
-  return result;
 }
 
 // ---- Interpreter ----------------------------------------------------------------------

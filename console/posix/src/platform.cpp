@@ -4,6 +4,7 @@
 #include "console/posix/command_interpreter.h"
 #include "console/posix/files.h"
 #include "console/posix/folders.h"
+#include "console/posix/host.h"
 #include "console/posix/programs.h"
 #include "console/posix/terminal.h"
 #include "console/posix/tones.h"
@@ -32,7 +33,8 @@ struct PosixPlatform::Parts {
         tones(make_tone_output(settings.sound, [this] { terminal.ring_bell(); })),
         tail(joined_arguments(argc, argv)),
         folders("."),
-        programs(".", ctrl_c_recorded ? &terminal : nullptr) {}
+        programs(".", ctrl_c_recorded ? &terminal : nullptr),
+        host(argc > 0 ? argv[0] : "") {}
   PosixTerminal terminal;
   PosixClock clock;
   PosixFileSystem files;
@@ -41,6 +43,7 @@ struct PosixPlatform::Parts {
   std::string tail;
   PosixFolderCalls folders;
   PosixProcessRunner programs;
+  PosixHost host;
 };
 
 PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Settings& settings, RenderStyle style,
@@ -48,7 +51,7 @@ PosixPlatform::PosixPlatform(DisplayMode mode, int argc, char** argv, const Sett
     : parts_(std::make_unique<Parts>(mode, argc, argv, settings, style, ctrl_c_recorded)) {}
 PosixPlatform::~PosixPlatform() = default;
 
-Terminal& PosixPlatform::terminal() { return parts_->terminal; }
+RunnerTerminal& PosixPlatform::terminal() { return parts_->terminal; }
 TickClock& PosixPlatform::clock() { return parts_->clock; }
 CommandInterpreter& PosixPlatform::interpreter() { return parts_->interpreter; }
 ToneOutput& PosixPlatform::tones() { return *parts_->tones; }
@@ -56,5 +59,6 @@ FileSystem& PosixPlatform::files() { return parts_->files; }
 std::string PosixPlatform::command_line_tail() { return parts_->tail; }
 FolderCalls& PosixPlatform::folders() { return parts_->folders; }
 ProcessRunner& PosixPlatform::programs() { return parts_->programs; }
+HostLookups& PosixPlatform::host() { return parts_->host; }
 
 }  // namespace con

@@ -1,4 +1,4 @@
-#include "console/posix/run_program.h"
+#include "console/run_program.h"
 
 #include <unistd.h>
 
@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "console/posix/host.h"
 #include "console/posix/platform.h"
 #include "console/posix/terminal.h"
 #include "console/posix/terminal_capabilities.h"
@@ -17,20 +18,6 @@ namespace {
 
 // What sysexits calls an internal software error: nothing the episode did.
 constexpr int internal_failure_status = 70;
-
-// Read by every program: the machine layer chooses the sound, the colours and
-// the glyphs from these.
-constexpr std::string_view shared_settings =
-    "Settings (environment variables):\n"
-    "  EPISODES_SOUND    alsa, bell or none: where tones go (unset: alsa, or bell\n"
-    "                    when SSH_CONNECTION is set)\n"
-    "  EPISODES_COLOURS  16, 256 or truecolor: the colours sent (unset: chosen\n"
-    "                    from COLORTERM and TERM)\n"
-    "  EPISODES_BLINK    native, drawn or off: how blinking text is shown\n"
-    "  EPISODES_REPEAT   on or off: send runs of equal cells as one repeat\n"
-    "  COLORTERM, TERM   what the terminal can do\n"
-    "  LC_ALL, LC_CTYPE, LANG\n"
-    "                    a UTF-8 locale shows the PC's glyphs, any other ASCII\n";
 
 // Standard output may be a pipe or a full disk: a text not written is a failure.
 bool write_to_standard_output(const std::string& text) {
@@ -54,42 +41,21 @@ void report_failure(const std::string& program, const std::string& what) {
 
 }  // namespace
 
-ProgramRequest program_request(int argc, const char* const* argv) {
-  if (argc != 2) return ProgramRequest::play;
-  const std::string_view argument = argv[1];
-  if (argument == "--help" || argument == "-h") return ProgramRequest::help;
-  if (argument == "--version") return ProgramRequest::version;
-  return ProgramRequest::play;
-}
-
-std::string help_text(const ProgramInfo& info) {
-  std::string text;
-  text.append(info.name).append(" - ").append(info.summary).append("\n\n");
-  text.append(info.usage).append("\n");
-  text.append(shared_settings);
-  text.append(
-      "\nExit status: 0 when the episode ends; 1 when piped input runs out or the\n"
-      "terminal cannot place the cursor; 128+n when signal n ends it; 70 when it\n"
-      "cannot start.\n");
-  text.append("See man 6 ").append(info.name).append(".\n");
-  return text;
-}
-
-std::string version_text(const ProgramInfo& info) {
-  return std::string(info.name) + " (episodes) " + EPISODES_VERSION + "\n";
-}
-
 // The program's own ends (its status, a fatal error it reports, the end of
 // input) come back from run_episode. Anything else that fails, in setting up
 // the machine or outside the program's steps, unwinds through the platform,
 // which gives the terminal back, and ends here.
-int run_program(std::string_view program_name, DisplayMode mode, int argc, char** argv, ProgramOptions options,
-                const std::function<int(Console&, Platform&)>& program) {
+int run_program(std::string_view program_name, DisplayMode mode, int argc, char** argv, const ProgramOptions& options,
+                const std::function<int(Console&, RunnerPlatform&)>& program) {
   const std::string name(program_name);
   try {
     // First of all, so that nothing opened from here on (a terminfo entry,
     // the signal pipe) is taken for standard input or output.
     open_missing_standard_descriptors();
+    if (options.before_start) {
+      PosixHost host(argc > 0 ? argv[0] : "");
+      if (const std::optional<int> status = options.before_start(host)) return *status;
+    }
     const StartFacts facts = learn_at_start();
     if (mode.kind == DisplayMode::Kind::full_screen && facts.output_is_terminal && !facts.terminal.places_cursor) {
       return refuse_terminal(name, facts.settings.terminal_type);
@@ -115,7 +81,7 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
     case ProgramRequest::version: return write_to_standard_output(version_text(info)) ? 0 : 1;
     case ProgramRequest::play: break;
   }
-  return run_program(info.name, mode, argc, argv, ProgramOptions{}, [&](Console& console, Platform&) {
+  return run_program(info.name, mode, argc, argv, ProgramOptions{}, [&](Console& console, RunnerPlatform&) {
     episode(console);
     return 0;
   });

@@ -1,5 +1,8 @@
 #include "console/testing/test_platform.h"
 
+#include <csignal>
+#include <ctime>
+
 #include "console/console.h"
 
 #include "console/fatal.h"
@@ -157,5 +160,22 @@ std::string trimmed_row(const ScreenModel& screen, int row) {
 }
 
 void set_random_state(Console& console, std::uint32_t state) { console.random_.state = state; }
+
+std::optional<std::string> TestHost::program_file(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  if (!program_files.contains(path)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::tm> TestHost::local_time(std::int64_t at) {
+  const auto when = static_cast<std::time_t>(at);
+  const std::tm* utc = std::gmtime(&when);  // the tests run on one thread
+  if (utc == nullptr) return std::nullopt;
+  return *utc;
+}
+
+bool TestHost::ended_by_interrupt(const ProgramEnd& end) {
+  return end.kind == ProgramEnd::Kind::signalled && end.code == SIGINT;
+}
 
 }  // namespace con::testing

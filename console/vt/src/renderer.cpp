@@ -484,6 +484,7 @@ class FullScreen final : public Display {
     if (!showing_message_) {
       draw_blinking_lit(drawn_rows(), out);
       out += region_reset;  // homes the cursor, which is placed again below
+      margin_bottom_ = 0;
       at_row_ = at_column_ = 1;
     }
     append_modes_given_back(out);
@@ -516,6 +517,7 @@ class FullScreen final : public Display {
     out += "1;";
     append_number(region_bottom(), out);
     out += "r";  // also homes the cursor
+    margin_bottom_ = region_bottom();
     at_row_ = at_column_ = 1;
     taken_ = true;
   }
@@ -619,7 +621,8 @@ class FullScreen final : public Display {
   }
 
   // The shortest of CUP and the relative moves (a line feed included, inside
-  // the scroll region, where it cannot scroll).
+  // the scroll region, where it cannot scroll). A relative move never
+  // crosses the region's bottom margin: the VT100 family stops it there.
   void move_to(int row, int column, std::string& out) override {
     if (at_row_ == row && at_column_ == column) return;
     std::string best(csi);
@@ -629,7 +632,7 @@ class FullScreen final : public Display {
       append_number(column, best);
     }
     best += 'H';
-    if (at_row_ > 0) {
+    if (at_row_ > 0 && !crosses_margin(at_row_, row)) {
       std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
       if (relative.size() < best.size()) best = std::move(relative);
       if (row > at_row_ && row <= region_bottom()) {
@@ -642,6 +645,12 @@ class FullScreen final : public Display {
     out += best;
     at_row_ = row;
     at_column_ = column;
+  }
+
+  // Whether a move between the two rows would cross the bottom margin of
+  // the region the terminal has (none once it is reset).
+  bool crosses_margin(int from, int to) const {
+    return margin_bottom_ > 0 && (from <= margin_bottom_) != (to <= margin_bottom_);
   }
 
   void place_cursor(Cursor cursor, std::string& out) {
@@ -657,6 +666,7 @@ class FullScreen final : public Display {
     if (showing_message_) return;  // already up for this size (a resize clears it)
     append_modes_taken(out);
     out += region_reset;
+    margin_bottom_ = 0;
     out += erase_display;
     request_window_size(out);
     // Word-wrapped by hand: autowrap is off, and a cut message helps nobody.
@@ -702,6 +712,7 @@ class FullScreen final : public Display {
   int rows_ = screen_rows;
   int columns_ = screen_columns;
   std::uint64_t scrolls_shown_ = 0;
+  int margin_bottom_ = 0;        // the terminal's region ends here; 0: no region of ours
   bool scrolls_synced_ = false;  // scrolls_shown_ holds the model's count
   bool repaint_pending_ = true;  // clear and draw every cell
   bool showing_message_ = false;

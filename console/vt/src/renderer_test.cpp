@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rule_terminal.h"
+
 #ifdef EPISODES_VTERM
 #include "vterm_view.h"
 #endif
@@ -21,16 +23,40 @@ void write_text(ScreenModel& model, int row, int column, std::string_view text, 
   for (char c : text) model.at(row, column++) = Cell{static_cast<std::uint8_t>(c), attr};
 }
 
+// Every frame also goes through a terminal of the VT100 family's rules and
+// one of libvterm's: a frame that shows differently under the two fails.
 struct Frames {
-  explicit Frames(DisplayMode mode, RenderStyle style = {}, int rows = 25, int columns = 80) : renderer(mode, style) {
+  explicit Frames(DisplayMode mode, RenderStyle style = {}, int rows = 25, int columns = 80)
+      : renderer(mode, style),
+        rules(line_oriented(mode) ? mode.bottom_row() : rows, columns, style.bce, line_oriented(mode), screen_rows,
+              screen_columns) {
     renderer.set_terminal_size(rows, columns);
   }
   std::string frame(const ScreenModel& model, Cursor cursor = {1, 1}) {
     std::string out;
     renderer.render(model, cursor, out);
+    checked(out);
     return out;
   }
+  std::string release(Cursor cursor) {
+    std::string out;
+    renderer.release(cursor, out);
+    checked(out);
+    return out;
+  }
+  void resize(int rows, int columns) {
+    renderer.set_terminal_size(rows, columns);
+    rules.resize(rows, columns);
+  }
+  static bool line_oriented(DisplayMode mode) { return mode.kind == DisplayMode::Kind::inline_lines; }
+  void checked(const std::string& out) {
+    rules.feed(out);
+    const std::string wrong = rules.difference();
+    EXPECT_EQ(wrong, "") << "the VT100 family's rules show this frame otherwise; its last bytes: "
+                         << testing::PrintToString(out.substr(out.size() - std::min<size_t>(out.size(), 200)));
+  }
   Renderer renderer;
+  vt::RuleCheck rules;
 };
 
 RenderStyle style_with(BlinkStyle blink) {
@@ -42,6 +68,13 @@ RenderStyle style_with(BlinkStyle blink) {
 RenderStyle ascii_style() {
   RenderStyle style;
   style.utf8 = false;
+  return style;
+}
+
+RenderStyle with_bce(bool repeat) {
+  RenderStyle style;
+  style.bce = true;
+  style.repeat = repeat;
   return style;
 }
 
@@ -343,7 +376,7 @@ TEST(Renderer, SmallTerminalGetsThePlainSizeMessageUntilItIsLargeEnough) {
   EXPECT_EQ(out.find("arena"), std::string::npos);
   write_text(model, 2, 1, "more");
   EXPECT_EQ(f.frame(model), "");
-  f.renderer.set_terminal_size(24, 80);
+  f.resize(24, 80);
   const std::string back = f.frame(model);
   EXPECT_NE(back.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(back.find("arena"), std::string::npos);
@@ -402,7 +435,7 @@ TEST(Renderer, TooFewRowsAskTheWindowOnceForTheRowsNeeded) {
     }
     // Unanswered, a resize that is still too small shows the message again
     // without asking again.
-    f.renderer.set_terminal_size(c.rows - 1, c.columns);
+    f.resize(c.rows - 1, c.columns);
     const std::string again = f.frame(filled(green));
     EXPECT_NE(again.find("This episode needs"), std::string::npos);
     EXPECT_EQ(again.find("\x1b[8;"), std::string::npos) << again;
@@ -416,7 +449,7 @@ TEST(Renderer, ResizeAndRequestRepaintFromTheModel) {
   f.frame(model);
   f.renderer.request_repaint();
   EXPECT_NE(f.frame(model).find("still here"), std::string::npos);
-  f.renderer.set_terminal_size(30, 100);
+  f.resize(30, 100);
   const std::string out = f.frame(model);
   EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
   EXPECT_NE(out.find("still here"), std::string::npos);
@@ -428,8 +461,7 @@ TEST(Renderer, ReleaseResetsModesAndLeavesTheCursorAtTheConsoleCursor) {
   Frames f(DisplayMode::full_screen(24));
   ScreenModel model = filled(green);
   f.frame(model);
-  std::string out;
-  f.renderer.release({12, 5}, out);
+  const std::string out = f.release({12, 5});
   EXPECT_EQ(out, "\x1b[r\x1b[0m\x1b[?7h\x1b[?25h\x1b[12;5H");
   // After a command the modes are taken again, the cells are kept.
   f.renderer.forget_terminal_state();
@@ -453,8 +485,7 @@ TEST(Renderer, InlineTouchesNothingUntilItWritesAndThenWritesAtTheCursor) {
   EXPECT_EQ(f.frame(model, {24, 1}), "");
   write_text(model, 24, 1, "Hello", default_attribute);
   EXPECT_EQ(f.frame(model, {24, 6}), "\x1b[0m\x1b[?7l\x1b[?25hHello");
-  std::string out;
-  f.renderer.release({24, 6}, out);
+  const std::string out = f.release({24, 6});
   EXPECT_EQ(out, "\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
@@ -497,7 +528,7 @@ TEST(Renderer, InlineNeverRepaintsOnResize) {
   ScreenModel model;
   write_text(model, 24, 1, "abc", default_attribute);
   f.frame(model, {24, 4});
-  f.renderer.set_terminal_size(10, 40);
+  f.resize(10, 40);
   f.renderer.request_repaint();
   EXPECT_EQ(f.frame(model, {24, 4}), "");
 }
@@ -523,14 +554,41 @@ TEST(Renderer, TheCursorTakesTheShortestMove) {
   }
 }
 
-// ---- Background-colour erase ----
-
-RenderStyle with_bce(bool repeat) {
-  RenderStyle style;
-  style.bce = true;
-  style.repeat = repeat;
-  return style;
+// The window's scroll region ends at row 24: a relative move between it and
+// row 25 stops at the margin in the VT100 family's terminals, so every move
+// across is absolute (the frames' check above fails on any other).
+TEST(Renderer, NoRelativeMoveCrossesTheScrollRegionsMargin) {
+  for (const bool bce : {false, true})
+    for (int from = 1; from <= screen_rows; ++from)
+      for (int to = 1; to <= screen_rows; ++to) {
+        RenderStyle style;
+        style.bce = bce;
+        Frames f(DisplayMode::full_screen(25), style);
+        ScreenModel model = filled(green);
+        f.frame(model, {from, 5});
+        model.at(to, 5).ch = 'x';
+        const std::string out = f.frame(model, {from, 5});
+        const bool across = (from == screen_rows) != (to == screen_rows);
+        if (across) {
+          EXPECT_NE(out.find("\x1b[" + std::to_string(to) + ";5H"), std::string::npos) << from << "->" << to;
+        }
+      }
 }
+
+// As the repair's screen is cleared and drawn again: row 23's prompt erased,
+// and the progress dots on row 25 below the region erased too.
+TEST(Renderer, AClearedScreenErasesRow25FromInsideTheRegion) {
+  Frames f(DisplayMode::full_screen(25), with_bce(true));
+  ScreenModel model = filled(green);
+  write_text(model, 23, 1, "?");
+  write_text(model, 25, 1, "....");
+  f.frame(model, {23, 2});
+  const std::string out = f.frame(filled(green), {1, 1});
+  EXPECT_EQ(out, "\r\x1b[K\x1b[25H\x1b[K\x1b[H") << testing::PrintToString(out);
+  EXPECT_EQ(f.rules.strict().at(25, 1).glyph, U' ');
+}
+
+// ---- Background-colour erase ----
 
 TEST(Renderer, WithBackgroundColourEraseARepaintErasesInTheCommonestBlank) {
   Frames f(DisplayMode::full_screen(24), with_bce(true));
@@ -616,14 +674,12 @@ TEST(Renderer, GivingTheTerminalBackShowsDrawnBlinkingCellsLit) {
     f.frame(model, {24, 1});
     f.renderer.set_blink_phase(false);
     EXPECT_EQ(f.frame(model, {24, 1}).find("PELM"), std::string::npos);
-    std::string out;
-    f.renderer.release({24, 1}, out);
+    const std::string out = f.release({24, 1});
     EXPECT_NE(out.find("-PELM-"), std::string::npos) << testing::PrintToString(out);
     // Lit already: nothing to draw again.
     f.renderer.forget_terminal_state();
     f.frame(model, {24, 1});
-    std::string again;
-    f.renderer.release({24, 1}, again);
+    const std::string again = f.release({24, 1});
     EXPECT_EQ(again.find("PELM"), std::string::npos);
   }
 }
@@ -680,8 +736,7 @@ TEST(Renderer, EveryEncoderAndPolicyShowsTheModelOnATerminal) {
                     << bce << " blink " << int(blink) << " frame " << n;
                 ++n;
               }
-              std::string out;
-              f.renderer.release(varied_frames().back().second, out);
+              const std::string out = f.release(varied_frames().back().second);
               view.feed(out);
               EXPECT_EQ(view.difference(varied_frames().back().first, rows, varied_frames().back().second, true), "");
             }
@@ -769,8 +824,7 @@ TEST(Renderer, AnAdoptedProgramScreenStaysUnderTheRunnersLines) {
   ScreenModel model;
   write_text(model, 1, 1, "runner's title", default_attribute);
   view.feed(f.frame(model, {2, 1}));
-  std::string out;
-  f.renderer.release({2, 1}, out);
+  const std::string out = f.release({2, 1});
   view.feed(out);
   // The program clears, draws a picture and leaves the cursor after its text.
   view.feed("\x1b[2J\x1b[3;20HPICTURE ROW\x1b[10;1Hfixed!");

@@ -5,6 +5,7 @@
 // the one the tests drive.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,46 +76,39 @@ class Terminal {
   // it again afterwards; what the command wrote is not in the model.
   virtual void suspend_for_command() = 0;
   virtual void resume_after_command() = 0;
-  // As read_key, but gives up at `deadline` on the monotonic clock: `timed_out`
-  // is then set and nothing is returned. A terminal without a timer waits.
-  virtual std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) {
-    (void)deadline;
-    timed_out = false;
-    return read_key();
-  }
+};
 
-  // The batch runner's calls; a terminal without them keeps its one display.
-  //
+// What only the batch runner asks of a terminal beyond an episode's calls: a
+// machine layer that runs the runner implements every one of them.
+class RunnerTerminal : public Terminal {
+ public:
+  // As read_key, but gives up at `deadline` on the monotonic clock: `timed_out`
+  // is then set and nothing is returned.
+  virtual std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) = 0;
   // Starts over with another display policy (the runner's first clear takes
   // the whole screen; after a program it goes on at the terminal's cursor):
   // see Renderer::switch_display. `column` is where a line-oriented display
   // finds the cursor on its bottom row, 0 when not known.
-  virtual void switch_display(DisplayMode mode, int column) {
-    (void)mode;
-    (void)column;
-  }
+  virtual void switch_display(DisplayMode mode, int column) = 0;
   // Line-oriented: grey and black sent as the terminal's own colours or as
   // real ones (Renderer::set_pc_defaults_as_terminal_defaults).
-  virtual void set_pc_defaults_as_terminal_defaults(bool on) { (void)on; }
+  virtual void set_pc_defaults_as_terminal_defaults(bool on) = 0;
   // Where the terminal's cursor stands (row and column from 1), from a cursor
   // position report; nullopt when none comes within a short time. Keys that
   // arrive meanwhile stay queued, in order.
-  virtual std::optional<Cursor> query_cursor_position() { return std::nullopt; }
+  virtual std::optional<Cursor> query_cursor_position() = 0;
   // The return from a program, which drew what no model holds: takes the
   // terminal back as resume_after_command does but sends nothing, so the
   // program's screen and cursor stand until the next present (and the cursor
   // can be asked for).
-  virtual void resume_after_program() { resume_after_command(); }
+  virtual void resume_after_program() = 0;
   // After a program on the full screen: what it drew stays on the terminal,
   // taken as the blank `model`, the runner's line going on from `cursor`
   // (Renderer::adopt_program_screen).
-  virtual void adopt_program_screen(const ScreenModel& model, Cursor cursor) {
-    (void)model;
-    (void)cursor;
-  }
+  virtual void adopt_program_screen(const ScreenModel& model, Cursor cursor) = 0;
   // Whether a Ctrl-C came (and is now taken) since the last key read or this
   // call; a terminal that lets Ctrl-C end the program never has one.
-  virtual bool take_interrupt() { return false; }
+  virtual bool take_interrupt() = 0;
 };
 
 // ---- Clock ------------------------------------------------------------------
@@ -277,6 +271,37 @@ class ProcessRunner {
   virtual ProgramEnd run(const ProgramStart& start) = 0;
 };
 
+// ---- The runner's host ------------------------------------------------------
+
+// What the batch runner asks about the machine it runs on, beyond its files
+// and programs: where things are, how paths are written, the local time and
+// how a program ended.
+class HostLookups {
+ public:
+  virtual ~HostLookups() = default;
+  // The runner's own program file, as an absolute path of this machine.
+  virtual std::string own_location() = 0;
+  // The folders a search-path value (PATH) names, in order, empty parts left out.
+  virtual std::vector<std::string> search_folders(std::string_view value) = 0;
+  // The absolute path of `name` in `folder` when it is a program file that
+  // can be run, nullopt otherwise.
+  virtual std::optional<std::string> program_file(const std::string& folder, const std::string& name) = 0;
+  // A path of this machine as a DOS path relative to the current folder
+  // (drive C:), with '\\' between its parts; nullopt when it lies outside.
+  virtual std::optional<std::string> dos_path(const std::string& path) = 0;
+  // The calendar time now, in seconds since the epoch.
+  virtual std::int64_t seconds_now() = 0;
+  // An instant in seconds since the epoch as the local date and time of
+  // day; nullopt when the machine cannot tell.
+  virtual std::optional<std::tm> local_time(std::int64_t seconds) = 0;
+  // Whether a program was ended by the user's interrupt (Ctrl-C).
+  virtual bool ended_by_interrupt(const ProgramEnd& end) = 0;
+};
+
+// The folders of a search path whose parts `separator` divides, in order,
+// empty parts left out.
+std::vector<std::string> split_search_path(std::string_view value, char separator);
+
 // ---- The whole machine --------------------------------------------------------
 
 class Platform {
@@ -289,10 +314,16 @@ class Platform {
   virtual FileSystem& files() = 0;
   // The program's command-line tail (what followed its name), as DOS passed it.
   virtual std::string command_line_tail() = 0;
-  // The batch runner's calls. A platform that has none (a benchmark's)
-  // refuses every one: no folder is listed and no program starts.
-  virtual FolderCalls& folders();
-  virtual ProcessRunner& programs();
+};
+
+// The machine as the batch runner needs it: its terminal, folder calls and
+// programs on top of an episode's platform.
+class RunnerPlatform : public Platform {
+ public:
+  RunnerTerminal& terminal() override = 0;
+  virtual FolderCalls& folders() = 0;
+  virtual ProcessRunner& programs() = 0;
+  virtual HostLookups& host() = 0;
 };
 
 }  // namespace con

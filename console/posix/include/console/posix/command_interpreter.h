@@ -11,26 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "console/environment.h"
 #include "console/platform.h"
 
 namespace con {
-
-// The environment a command runs with: name/value pairs in their order.
-class Environment {
- public:
-  Environment() = default;
-  explicit Environment(std::vector<std::pair<std::string, std::string>> variables);
-  // The process's own environment, as it was when this was called.
-  static Environment from_process();
-
-  std::optional<std::string> find(std::string_view name) const;
-  // NAME=VALUE strings, the form a new process takes.
-  std::vector<std::string> entries() const;
-  const std::vector<std::pair<std::string, std::string>>& variables() const { return variables_; }
-
- private:
-  std::vector<std::pair<std::string, std::string>> variables_;
-};
 
 class PosixCommandInterpreter final : public CommandInterpreter {
  public:

@@ -1,7 +1,8 @@
 #pragma once
 // The real machine: the POSIX terminal on standard input and output, the
 // monotonic and local clocks, /bin/sh as the command interpreter, ALSA (or the
-// terminal's bell, or nothing) for tones, and files in the current directory.
+// terminal's bell, or nothing) for tones, files in the current directory, and
+// the runner's folders, programs and host lookups.
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace con {
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public RunnerPlatform {
  public:
   // `settings` and `style` are what run_program learnt at start;
   // `ctrl_c_recorded`: Ctrl-C is read as an interrupt instead of ending the
@@ -23,7 +24,7 @@ class PosixPlatform final : public Platform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  Terminal& terminal() override;
+  RunnerTerminal& terminal() override;
   TickClock& clock() override;
   CommandInterpreter& interpreter() override;
   ToneOutput& tones() override;
@@ -31,6 +32,7 @@ class PosixPlatform final : public Platform {
   std::string command_line_tail() override;
   FolderCalls& folders() override;
   ProcessRunner& programs() override;
+  HostLookups& host() override;
 
  private:
   struct Parts;

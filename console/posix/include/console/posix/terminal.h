@@ -30,7 +30,7 @@ void open_missing_standard_descriptors();
 // the batch runner has it.
 enum class CtrlC { ends_program, recorded };
 
-class PosixTerminal final : public Terminal {
+class PosixTerminal final : public RunnerTerminal {
  public:
   PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd = 0, int out_fd = 1, CtrlC ctrl_c = CtrlC::ends_program);
   // Gives the terminal back as it was found, the screen left as it is.

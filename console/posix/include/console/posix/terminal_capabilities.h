@@ -1,7 +1,6 @@
 #pragma once
-// What the terminal can do, learnt once at start from its terminfo entry (the
-// known list below stands in for terminals that have none), and the render
-// style the settings and those capabilities make together.
+// What the terminal can do, learnt once at start from the system's terminfo
+// library, with the settings from the process's environment.
 
 #include <functional>
 #include <optional>
@@ -9,39 +8,12 @@
 
 #include "console/settings.h"
 #include "console/vt/renderer.h"
+#include "console/vt/terminal_style.h"
 
 namespace con {
 
-// The few capabilities of a terminfo entry the renderer cares about, by
-// their terminfo names.
-struct TerminfoEntry {
-  bool cup = false;  // the cursor can be placed
-  bool rep = false;  // the last glyph repeated
-  bool bce = false;  // erasing fills with the current background
-  int colors = 0;    // 0 when absent
-};
-
-// The entry of a terminal type, nullopt when the database has none. The
-// system's terminfo library is behind this one call, so tests answer for it.
-using TerminfoSource = std::function<std::optional<TerminfoEntry>(const std::string& terminal_type)>;
-
 // The system's terminfo library (setupterm and tigetflag, tigetnum, tigetstr).
 std::optional<TerminfoEntry> system_terminfo_entry(const std::string& terminal_type);
-
-struct TerminalCapabilities {
-  bool places_cursor = true;
-  bool repeat = false;
-  bool background_colour_erase = false;
-  bool palette256 = false;
-};
-
-TerminalCapabilities terminal_capabilities(const std::string& terminal_type, const TerminfoSource& terminfo);
-
-// Plain text (RenderStyle::plain_text) on a terminal that cannot place the
-// cursor, and into a file or a pipe, whatever TERM says: a line-oriented
-// program's output there is read as text. A full screen takes no notice:
-// scripted runs of the full-screen episodes keep their bytes.
-RenderStyle render_style(const Settings& settings, const TerminalCapabilities& terminal, bool output_is_terminal);
 
 // What the machine learns once at start, before it takes the terminal: the
 // settings from the process's environment, and the terminal from its entry.

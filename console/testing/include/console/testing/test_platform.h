@@ -53,7 +53,7 @@ class VirtualClock final : public TickClock {
   Nanoseconds now_ = start_;
 };
 
-class ScriptedTerminal final : public Terminal {
+class ScriptedTerminal final : public RunnerTerminal {
  public:
   explicit ScriptedTerminal(VirtualClock& clock) : clock_(clock) {}
 
@@ -62,6 +62,7 @@ class ScriptedTerminal final : public Terminal {
   std::optional<Key> read_key_until(Nanoseconds deadline, bool& timed_out) override;
   void suspend_for_command() override { ++suspends; }
   void resume_after_command() override { ++resumes; }
+  void resume_after_program() override { ++resumes; }
   void adopt_program_screen(const ScreenModel&, Cursor cursor) override { program_screens_adopted.push_back(cursor); }
   void switch_display(DisplayMode mode, int column) override { display_switches.push_back({mode, column}); }
   void set_pc_defaults_as_terminal_defaults(bool on) override { pc_defaults_as_terminal = on; }
@@ -147,6 +148,25 @@ class RecordingProcessRunner final : public ProcessRunner {
   ProgramEnd result = ProgramEnd::exited_with(0);
 };
 
+// The host as the tests choose it: ';' between the folders of a search
+// path, every path already a DOS one, the local time taken as UTC (so a run
+// reads the same on every machine) and signal 2 (SIGINT) as the interrupt.
+// A program file is one the test names in `program_files`.
+class TestHost final : public HostLookups {
+ public:
+  std::string own_location() override { return location; }
+  std::vector<std::string> search_folders(std::string_view value) override { return split_search_path(value, ';'); }
+  std::optional<std::string> program_file(const std::string& folder, const std::string& name) override;
+  std::optional<std::string> dos_path(const std::string& path) override { return path; }
+  std::int64_t seconds_now() override { return seconds; }
+  std::optional<std::tm> local_time(std::int64_t at) override;
+  bool ended_by_interrupt(const ProgramEnd& end) override;
+
+  std::string location = "C:\\RUNBAT.EXE";
+  std::set<std::string> program_files;  // "folder/name"
+  std::int64_t seconds = 0;
+};
+
 // Hands every call on to the file and folder calls in place, so that what
 // holds the platform's files keeps them when a test puts others in place.
 class SwitchedFiles final : public FileSystem, public FolderCalls {
@@ -180,9 +200,9 @@ class SwitchedFiles final : public FileSystem, public FolderCalls {
   FolderCalls* folders_;
 };
 
-class TestPlatform final : public Platform {
+class TestPlatform final : public RunnerPlatform {
  public:
-  Terminal& terminal() override { return terminal_; }
+  RunnerTerminal& terminal() override { return terminal_; }
   TickClock& clock() override { return clock_; }
   CommandInterpreter& interpreter() override { return interpreter_; }
   ToneOutput& tones() override { return tones_; }
@@ -190,6 +210,7 @@ class TestPlatform final : public Platform {
   std::string command_line_tail() override { return tail; }
   FolderCalls& folders() override { return files_; }
   ProcessRunner& programs() override { return programs_; }
+  TestHost& host() override { return host_; }
 
   ScriptedTerminal& keys() { return terminal_; }
   VirtualClock& virtual_clock() { return clock_; }
@@ -222,6 +243,7 @@ class TestPlatform final : public Platform {
   MemoryDisk disk_;
   SwitchedFiles files_{disk_, disk_};
   RecordingProcessRunner programs_;
+  TestHost host_;
 };
 
 }  // namespace con::testing

@@ -1,12 +1,14 @@
 #pragma once
-// The one way a program starts on the real machine: answers --help and
-// --version, or makes sure of standard descriptors 0-2, builds the POSIX
-// platform for the program's display mode, runs the program over a console
-// and returns the process's exit status; a failure outside the program's own
-// steps is one plain line and status 70. Each program's main.cpp is one of
-// these calls.
+// The one way a program starts, whatever the machine: run_program answers
+// --help and --version, or builds the machine's platform for the program's
+// display mode, runs the program over a console and returns the process's
+// exit status; a failure outside the program's own steps is one plain line
+// and status 70. Each program's main.cpp is one of these calls. The texts
+// are the core's; each machine layer (console/posix, console/web) implements
+// run_program itself.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,10 @@ struct ProgramOptions {
   // Ctrl-C is recorded and read as an interrupt instead of ending the
   // program (the batch runner's choice: it asks whether to end the batch).
   bool ctrl_c_recorded = false;
+  // Run before the terminal is taken, with the machine's host lookups (the
+  // runner checks its command line there); a status it returns ends the
+  // program at once with that status.
+  std::function<std::optional<int>(HostLookups&)> before_start;
 };
 
 // An episode: --help and --version answered, else the status is the
@@ -47,7 +53,7 @@ int run_program(const ProgramInfo& info, DisplayMode mode, int argc, char** argv
 // A program that reads its own command line and reaches the rest of the
 // machine (the batch runner): the status is the one it returns, or 1 when
 // the input ended first. `name` starts its messages.
-int run_program(std::string_view name, DisplayMode mode, int argc, char** argv, ProgramOptions options,
-                const std::function<int(Console&, Platform&)>& program);
+int run_program(std::string_view name, DisplayMode mode, int argc, char** argv, const ProgramOptions& options,
+                const std::function<int(Console&, RunnerPlatform&)>& program);
 
 }  // namespace con

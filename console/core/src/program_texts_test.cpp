@@ -1,5 +1,5 @@
 // Which command lines are --help and --version, and what they print.
-#include "console/posix/run_program.h"
+#include "console/run_program.h"
 
 #include <vector>
 
