@@ -104,6 +104,7 @@ class PosixTerminal final : public RunnerTerminal {
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
   std::optional<Cursor> query_cursor_through_output();
+  std::optional<Cursor> in_model(std::optional<Cursor> on_terminal) const;
   std::optional<Cursor> await_cursor_report(int fd, std::string& bytes, bool& ended);
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
