@@ -407,12 +407,7 @@ std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, boo
       return Key::interrupt();
     }
     const bool held = size_message_holds_keys();
-    if (!held) {
-      // Bytes that were waiting together are decided as of when they were
-      // seen together, so a sequence in their midst never times out.
-      const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
-      if (auto key = decoder_.next(now)) return key;
-    }
+    if (auto key = held ? std::nullopt : decoded_key()) return key;
     if (input_ended_ && decoder_.empty()) return std::nullopt;
     if (!held && take_waiting_byte()) continue;
     if (until && monotonic_now() >= *until) {
@@ -423,6 +418,13 @@ std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, boo
     if (until) wake = wake ? std::min(*wake, *until) : *until;
     serve_once(wake);
   }
+}
+
+// Bytes that were waiting together are decided as of when they were seen
+// together, so a sequence in their midst never times out.
+std::optional<Key> PosixTerminal::decoded_key() {
+  const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
+  return decoder_.next(now);
 }
 
 // Waits read no keys: what is typed meanwhile stays in the system's buffer for
