@@ -85,6 +85,7 @@ class PosixTerminal final : public RunnerTerminal {
   void classify_input();
   // read_key, or read_key_until when `until` is set.
   std::optional<Key> next_key(std::optional<Nanoseconds> until, bool& timed_out);
+  std::optional<Key> decoded_key();
   void read_input();
   bool take_waiting_byte();
   void read_one_byte();
