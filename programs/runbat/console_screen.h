@@ -27,6 +27,7 @@ class ConsoleScreen final : public DosScreen {
   void before_program() override;
   void after_program() override;
   bool interrupted() override { return platform_.terminal().take_interrupt(); }
+  bool shows_pc_colours() const override { return whole_screen_; }
 
  private:
   void present();
