@@ -43,7 +43,10 @@ TEST(RunbatEndToEnd, AnsiColoursAtTheCursorThenTheWholeScreenAfterCls) {
               "ECHO \x1b[44m\x1b[2J\x1b[12;30H\x1b[1;33mGOLD\x1b[s\x1b[1;1Htop\x1b[u!\r\n"
               "PAUSE > NUL\r\n");
   e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "TITLE.BAT"));
-  ASSERT_TRUE(s.wait_for_text("RED plain")) << s.screen_text();
+  // Shown as it is written: the line, then the cursor below it at the PAUSE.
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.screen_text().find("RED plain") != std::string::npos && s.cursor().second == 1;
+  })) << s.screen_text();
   // Line-oriented: on the cursor's line, bright red, and, once the batch has
   // set a colour, the plain text in real grey.
   const auto [row, column] = s.cursor();
@@ -275,6 +278,20 @@ TEST(RunbatEndToEnd, CtrlCAtAPauseAnsweredNLeavesTheCallingShellRunning) {
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
+// A loop that runs no command and reads no key still looks for Ctrl-C now
+// and then.
+TEST(RunbatEndToEnd, CtrlCInALoopOfLinesAloneAsks) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "SPIN.BAT", "@ECHO OFF\r\nECHO spinning\r\n:A\r\nGOTO A\r\n");
+  e2e::PtySession s("/bin/sh", under_a_shell(folder, "SPIN.BAT"));
+  ASSERT_TRUE(s.wait_for_text("spinning")) << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text(question_end)) << s.screen_text();
+  s.type("y");
+  ASSERT_TRUE(s.wait_for_text("shell went on 130")) << s.screen_text();
+  EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
 // Presses at every phase of the loop: while runbat reads its lines, while
 // countdown starts, runs and has just ended. Each one asks, and its answer
 // is the key typed next; the last, Y, ends the batch job and the shell goes on.
@@ -347,6 +364,24 @@ TEST(RunbatEndToEnd, TheModesAProgramKilledLeavesArePutRightBeforeRunbatDraws) {
   EXPECT_EQ(s.cell(5, 1).foreground, -1);
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// Started in a session of its own without a controlling terminal (as `su -c`
+// starts a command), the runner has no foreground to wait for: after a
+// program it goes on writing and reading at once.
+TEST(RunbatEndToEnd, WithoutAControllingTerminalTheBatchGoesOnAfterAProgram) {
+  const std::filesystem::path setsid = "/usr/bin/setsid";
+  if (!std::filesystem::exists(setsid)) GTEST_SKIP() << "needs setsid to start without a controlling terminal";
+  e2e::ScratchFolder folder;
+  write_batch(folder, "AFTER.BAT", "@ECHO OFF\r\nshootout --version\r\nECHO after\r\nPAUSE\r\nECHO done\r\n");
+  e2e::SessionOptions options = batch_options(folder, "");
+  options.arguments = {"-w", e2e::episode_binary("runbat").string(), "AFTER.BAT"};
+  e2e::PtySession s(setsid, options);
+  ASSERT_TRUE(s.wait_for_text("Press any key", 10s)) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("after"), std::string::npos) << s.screen_text();
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(10s), 0) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("done"), std::string::npos) << s.screen_text();
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ void PosixTerminal::resume_after_command() {
 }
 
 void PosixTerminal::resume_after_program() {
+  last_read_at_ = monotonic_now();
   if (const int sig = handlers_->end_command()) end_by_signal(sig);
   suspended_ = false;
   released_ = true;
@@ -352,10 +353,12 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
 
 // Called between batch lines: the clock costs no system call, the look at
 // the signal pipe and at what was typed does, so it is made only now and
-// then. Keys read here wait for the runner's own next key read.
+// then. Keys read here wait for the runner's own next key read. A Ctrl-C
+// typed before the look stays in the terminal: the runner's next read (a
+// key, or the cursor query after the next program) has it.
 bool PosixTerminal::take_interrupt() {
   const Nanoseconds now = monotonic_now();
-  if (!interrupted_ && now >= next_interrupt_look_) {
+  if (!interrupted_ && now >= next_interrupt_look_ && now - last_read_at_ >= typed_ahead_period) {
     next_interrupt_look_ = now + interrupt_look_interval;
     look_for_interrupt();
   }
@@ -397,18 +400,14 @@ std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& tim
 
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
+  last_read_at_ = monotonic_now();
   for (;;) {
     if (interrupted_) {
       interrupted_ = false;
       return Key::interrupt();
     }
     const bool held = size_message_holds_keys();
-    if (!held) {
-      // Bytes that were waiting together are decided as of when they were
-      // seen together, so a sequence in their midst never times out.
-      const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
-      if (auto key = decoder_.next(now)) return key;
-    }
+    if (auto key = held ? std::nullopt : decoded_key()) return key;
     if (input_ended_ && decoder_.empty()) return std::nullopt;
     if (!held && take_waiting_byte()) continue;
     if (until && monotonic_now() >= *until) {
@@ -419,6 +418,13 @@ std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, boo
     if (until) wake = wake ? std::min(*wake, *until) : *until;
     serve_once(wake);
   }
+}
+
+// Bytes that were waiting together are decided as of when they were seen
+// together, so a sequence in their midst never times out.
+std::optional<Key> PosixTerminal::decoded_key() {
+  const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
+  return decoder_.next(now);
 }
 
 // Waits read no keys: what is typed meanwhile stays in the system's buffer for
@@ -681,11 +687,22 @@ void PosixTerminal::discard_recorded_signals() {
   }
 }
 
+namespace {
+
+// A terminal that is not the session's controlling one (as in a session
+// started without one, which `su -c` makes) has no foreground to lose.
+bool foreground_of(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group == getpgrp() || (group < 0 && errno == ENOTTY);
+}
+
+}  // namespace
+
 // In the foreground of every terminal it uses: the one it reads keys from
 // and the one it draws on (with piped input, only that one).
 bool PosixTerminal::in_foreground() const {
   for (const auto& [fd, is_tty] : {std::pair{in_fd_, in_is_tty_}, std::pair{out_fd_, out_is_tty_}}) {
-    if (is_tty && tcgetpgrp(fd) != getpgrp()) return false;
+    if (is_tty && !foreground_of(fd)) return false;
   }
   return true;
 }
