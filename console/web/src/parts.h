@@ -58,7 +58,7 @@ class PageTime {
 
 // ---- Terminal ----------------------------------------------------------------------
 
-class WebTerminal final : public Terminal {
+class WebTerminal final : public RunnerTerminal {
  public:
   WebTerminal(KeyInput& keys, const PageTime& time, DisplayMode mode, RenderStyle style, bool ctrl_c_recorded);
 
