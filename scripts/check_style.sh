@@ -21,9 +21,10 @@ git rev-parse --is-inside-work-tree >/dev/null 2>&1 || cannot_check "$(pwd) is n
 [ -f "$build/compile_commands.json" ] || cannot_check "$build/compile_commands.json is missing (configure $build with cmake)"
 jobs=${JOBS:-$(nproc)}
 sources=('*.cpp' '*.h' '*.c')
-# The fuzzers are built only in their own configuration, so the build's
-# compile commands cannot lint them.
-linted='(console|programs|e2e|bench)/.*\.(cpp|c)'
+# The fuzzers are built only in their own configuration, and the page's
+# machine layer and module (console/web, web/) only by emscripten, so the
+# build's compile commands cannot lint them.
+linted='(console/(core|vt|posix|testing|test_support)|programs|e2e|bench|web/native)/.*\.(cpp|c)'
 
 base=""
 [ "$all" = --all ] || base=$(git merge-base HEAD main 2>/dev/null || git merge-base HEAD origin/main 2>/dev/null || true)

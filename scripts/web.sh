@@ -25,7 +25,14 @@ if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt w
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The page's tests compare its screens with the model of a native build.
+model=""
+if [ "$mode" = --test ]; then
+  cmake -S . -B build-web/native -G Ninja -DCMAKE_BUILD_TYPE=Release -DEPISODES_TESTS=OFF -DEPISODES_WERROR=OFF >/dev/null
+  cmake --build build-web/native -j "$(nproc)" --target web_screen_model
+  model=$PWD/build-web/native/bin/web_screen_model
+fi
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DEPISODES_SCREEN_MODEL="$model" >/dev/null
 cmake --build build-web -j "$(nproc)"
 
 case "$mode" in

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,9 @@ struct Redirect {
 
 struct Model {
   std::vector<std::pair<std::string, std::string>> variables;
+  // The machine's environment: readable by name, but SET lists only what
+  // the batch set (and COMSPEC), as a DOS PC's would.
+  std::vector<std::string> from_machine;
   std::vector<std::string> arguments;  // [0] is %0
   std::map<std::string, std::string> files;
   std::vector<std::string> lines;
@@ -80,6 +84,7 @@ struct Model {
   }
 
   void set(const std::string& name, const std::string& value) {
+    std::erase(from_machine, name);
     for (size_t i = 0; i < variables.size(); ++i) {
       if (variables[i].first == name) variables.erase(variables.begin() + static_cast<long>(i));
     }
@@ -196,7 +201,9 @@ struct Model {
       size_t i = 0;
       skip_blanks(tail, i);
       if (i == tail.size()) {
-        for (const auto& [n, v] : variables) out += n + "=" + v + "\r\n";
+        for (const auto& [n, v] : variables) {
+          if (std::find(from_machine.begin(), from_machine.end(), n) == from_machine.end()) out += n + "=" + v + "\r\n";
+        }
         return;
       }
       const size_t equals = tail.find('=', i);
@@ -428,6 +435,7 @@ Played play_runner(const std::vector<std::string>& lines, const std::vector<std:
 std::optional<Played> play_model(const std::vector<std::string>& lines, const std::vector<std::string>& arguments) {
   Model model;
   model.variables = start_variables;
+  for (const auto& [name, value] : start_variables) model.from_machine.push_back(name);
   model.variables.emplace_back("COMSPEC", "/opt/runbat");
   model.arguments = {"T"};
   model.arguments.insert(model.arguments.end(), arguments.begin(), arguments.end());

@@ -13,13 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runbat/dialect.h"
+
 namespace runbat {
 
 class Interpreter;
 struct CommandCall;
-
-// The batch languages the runner reads; DOS 6's is the default.
-enum class Dialect : std::uint8_t { dos6 };
 
 class Dialects {
  public:
@@ -33,7 +32,8 @@ class Dialects {
   std::uint8_t bits_ = 0;
 };
 
-constexpr Dialects every_dialect{Dialect::dos6};
+constexpr Dialects every_dialect{Dialect::dos6, Dialect::cmd};
+constexpr Dialects cmd_only{Dialect::cmd};
 
 using Handler = void (*)(Interpreter& run, const CommandCall& call);
 

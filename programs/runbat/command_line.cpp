@@ -127,6 +127,11 @@ Command parse_command(std::string_view written, const References& references, Di
 Line parse_line(std::string_view written, const References& references, Dialect dialect) {
   Line line;
   line.shown = expand(written, references);
+  // FOR's body keeps its redirections and pipes: they apply to each command it runs.
+  if (same_blind(command_words(written, dialect).word, "FOR")) {
+    line.pipeline.push_back(parse_command(written, references, dialect));
+    return line;
+  }
   for (WrittenCommand& part : split_pipeline(written)) {
     Command command = parse_command(part.text, references, dialect);
     for (Redirection& redirection : part.redirections) redirection.target = expand(redirection.target, references);

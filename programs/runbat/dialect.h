@@ -3,13 +3,15 @@
 // .CMD file or uses, at a command's place, something only cmd.exe has.
 // Pure: a name and lines in, a dialect out.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace runbat {
 
-enum class Dialect { dos6, cmd };
+// The batch languages the runner reads; DOS 6's is the default.
+enum class Dialect : std::uint8_t { dos6, cmd };
 
 // The constructs that make a file cmd.exe's, as --help and the README list them.
 constexpr std::string_view cmd_only_constructs =

@@ -238,6 +238,7 @@ int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const Ho
     }
     combined += std::string_view(*bytes).substr(0, bytes->find('\x1a'));
   }
+  combined += '\x1a';  // joined in ASCII mode, which ends the file with its own Ctrl-Z
   if (run.write_file(target.path(), combined)) return 1;
   run.message(file_creation_error);
   return 0;
@@ -250,8 +251,11 @@ void copy_command(Interpreter& run, const CommandCall& call) {
     return;
   }
   const std::vector<HostName> sources = copy_sources(run, *names);
-  const auto target = names->destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
-                                                 : run.names.resolve(names->destination);
+  // A+B with no target appends B to A.
+  const bool append_to_first = names->destination.empty() && names->sources.size() > 1 && !sources.empty();
+  const auto target = append_to_first              ? std::optional<HostName>(sources.front())
+                      : names->destination.empty() ? std::optional<HostName>(HostName{run.names.current, "", true})
+                                                   : run.names.resolve(names->destination);
   if (sources.empty() || !target) {
     run.message(sources.empty() ? file_not_found : std::string_view("Invalid path"));
     call.out.line("        0 file(s) copied");

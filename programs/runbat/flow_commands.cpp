@@ -9,10 +9,11 @@ namespace runbat {
 
 namespace {
 
-// The next word of IF's text: blanks (but not '=') skipped, up to a delimiter.
+// The next word of IF's text: DOS's delimiters ('=', ';' and ',' as blanks
+// too: IF ERRORLEVEL==2) skipped, up to a delimiter.
 std::string_view take_if_word(std::string_view& rest) {
   size_t i = 0;
-  while (i < rest.size() && (is_delimiter(rest[i]) && rest[i] != '=')) ++i;
+  while (i < rest.size() && is_delimiter(rest[i])) ++i;
   size_t j = i;
   while (j < rest.size() && !is_delimiter(rest[j])) ++j;
   const std::string_view word = rest.substr(i, j - i);
@@ -20,15 +21,17 @@ std::string_view take_if_word(std::string_view& rest) {
   return word;
 }
 
-// text1==text2: blanks around == are skipped, and '=' after it.
+// text1==text2: blanks (';' and ',' too: IF;A==A;ECHO) around == are
+// skipped, and '=' after it.
 std::optional<IfCondition> parse_comparison(IfCondition condition, std::string_view rest) {
+  while (!rest.empty() && is_delimiter(rest[0]) && rest[0] != '=') rest.remove_prefix(1);
   const size_t equals = rest.find("==");
   if (equals == std::string_view::npos) return std::nullopt;
   condition.operand = trim_blanks(rest.substr(0, equals));
   rest = rest.substr(equals + 2);
-  while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '=')) rest.remove_prefix(1);
+  while (!rest.empty() && is_delimiter(rest[0])) rest.remove_prefix(1);
   size_t end = 0;
-  while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+  while (end < rest.size() && (!is_delimiter(rest[end]) || rest[end] == '=')) ++end;
   condition.text2 = rest.substr(0, end);
   condition.rest = rest.substr(end);
   return condition;
@@ -80,6 +83,13 @@ bool exists(Interpreter& run, const std::string& name) {
   return !run.matching_files(name).empty();
 }
 
+// ERRORLEVEL's number as DOS read it: the level is a byte, so 258 is 2.
+int errorlevel_number(std::string_view digits) {
+  int n = 0;
+  for (char c : digits) n = (n * 10 + (c - '0')) % 256;
+  return n;
+}
+
 // Whether the condition holds, its parts' references replaced; nullopt (and
 // "Syntax error") when an operand is not what its test needs.
 std::optional<bool> condition_holds(Interpreter& run, const IfCondition& condition, const References& references) {
@@ -90,7 +100,7 @@ std::optional<bool> condition_holds(Interpreter& run, const IfCondition& conditi
       return exists(run, operand);
     case IfCondition::Kind::errorlevel:
       if (operand.empty() || operand.find_first_not_of("0123456789") != std::string::npos) break;
-      return run.errorlevel >= std::stoi(operand.substr(0, 4));
+      return run.errorlevel >= errorlevel_number(operand);
     case IfCondition::Kind::compare:
       // The words compare case-sensitively.
       return trim_blanks(operand) == trim_blanks(expand(condition.text2, references));

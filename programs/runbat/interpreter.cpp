@@ -62,12 +62,18 @@ const std::string* Variables::find(std::string_view name) const {
   return nullptr;
 }
 
+bool Variables::from_host(std::string_view name) const {
+  return std::any_of(host_.begin(), host_.end(), [&](const std::string& n) { return same_blind(n, name); });
+}
+
 void Variables::set(std::string_view name, std::string value) {
   remove(name);
   entries_.emplace_back(upper_case(name), std::move(value));
 }
 
 void Variables::remove(std::string_view name) {
+  host_.erase(std::remove_if(host_.begin(), host_.end(), [&](const std::string& n) { return same_blind(n, name); }),
+              host_.end());
   entries_.erase(
       std::remove_if(entries_.begin(), entries_.end(), [&](const auto& e) { return same_blind(e.first, name); }),
       entries_.end());
@@ -105,6 +111,8 @@ RunEnd Interpreter::run_command_line(const std::string& line) {
   Frame start;
   start.shows_lines = false;
   start.file.lines.push_back(line);
+  start.dialect = settings.cmd_dialect ? Dialect::cmd : Dialect::dos6;
+  dialect = start.dialect;
   frames.push_back(std::move(start));
   return run_frames();
 }
@@ -133,6 +141,7 @@ RunEnd Interpreter::run_frames() {
 // The next thing the innermost batch does: FOR's next item, or its next line.
 void Interpreter::run_next_step() {
   Frame& frame = frames.back();
+  dialect = frame.dialect;
   if (frame.pending_for) {
     PendingFor& pending = *frame.pending_for;
     if (pending.next < pending.items.size()) {
@@ -146,13 +155,22 @@ void Interpreter::run_next_step() {
     frame.pending_for.reset();
   }
   if (frame.next >= frame.file.lines.size()) {
-    frames.pop_back();
+    end_frame();
     return;
   }
   const std::string line = frame.file.lines[frame.next++];
   if (label_of(line)) return;
   const LineStart start = line_start(line);
   run_line(start.rest, references_for(&frame), frame.shows_lines && !start.hidden);
+}
+
+// A batch file has ended: DOS gives a CALL's caller its ECHO state back;
+// cmd.exe keeps one state.
+void Interpreter::end_frame() {
+  const Frame ended = std::move(frames.back());
+  frames.pop_back();
+  if (ended.caller_echo && ended.dialect == Dialect::dos6) echo = *ended.caller_echo;
+  if (!frames.empty()) dialect = frames.back().dialect;
 }
 
 void Interpreter::show_command(std::string_view expanded) {
@@ -230,12 +248,13 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
   }
   for (const std::string& folder : folders) {
     if (!extension.empty()) {
-      if (extension != "BAT" && extension != "COM" && extension != "EXE") return std::nullopt;
+      if (extension != "BAT" && extension != "COM" && extension != "EXE" && extension != "CMD") return std::nullopt;
       auto host = names.resolve(folder + word);
       if (host && host->exists && !host->name.empty()) return host;
       continue;
     }
-    for (std::string_view ext : {".COM", ".EXE", ".BAT"}) {
+    for (std::string_view ext : {".COM", ".EXE", ".BAT", ".CMD"}) {
+      if (ext == ".CMD" && dialect != Dialect::cmd) continue;  // DOS 6 knew no .CMD files
       auto host = names.resolve(folder + word + std::string(ext));
       if (host && host->exists && !host->name.empty()) return host;
     }
@@ -291,7 +310,8 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
     message(bad_command);
     return;
   }
-  if (upper_case(extension_of(file->name)) != "BAT") {
+  const std::string extension = upper_case(extension_of(file->name));
+  if (extension != "BAT" && extension != "CMD") {
     message(bad_command);
     std::string missing = "(";
     missing += upper_case(file->name);
@@ -308,6 +328,8 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
   frame.name = word;
   frame.file = read_batch_file(*bytes);
   frame.arguments = std::move(arguments);
+  frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file->name, frame.file.lines);
+  if (called) frame.caller_echo = echo;
   if (called || frames.back().file.lines.empty() || !frames.back().shows_lines) {
     // CALL comes back; so does the first batch, started from the command line.
     if (called && frames.size() >= deepest_call) {
@@ -317,8 +339,11 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
     if (!called) frames.pop_back();
     frames.push_back(std::move(frame));
   } else {
-    frames.back() = std::move(frame);  // without CALL, control passes for good
+    // Without CALL, control passes for good (and a CALL's caller still waits).
+    frame.caller_echo = frames.back().caller_echo;
+    frames.back() = std::move(frame);
   }
+  dialect = frames.back().dialect;
 }
 
 RunEnd run_batch(Machine& machine, const Settings& settings, const std::string& dos_name,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/platform.h"
+#include "runbat/dialect.h"
 #include "runbat/dos_screen.h"
 
 namespace runbat {
@@ -35,6 +36,9 @@ struct Settings {
   // Lines (and FOR items) carried out before the runner gives up, for the
   // fuzzer, whose batches may loop for ever; none by default, as in DOS.
   std::optional<std::uint64_t> most_steps;
+  // Every batch file (and the /C line) read as cmd.exe's, whatever the rule
+  // of dialects says: runbat's --cmd switch.
+  bool cmd_dialect = false;
 };
 
 // How the runner ends: 0 at the end of the batch or EXIT, 1 when the input

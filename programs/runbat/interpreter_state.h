@@ -51,7 +51,9 @@ struct CommandAbandoned {};  // Ctrl-C answered N: on with the next line
 
 class Variables {
  public:
-  explicit Variables(std::vector<std::pair<std::string, std::string>> start) : entries_(std::move(start)) {}
+  explicit Variables(std::vector<std::pair<std::string, std::string>> start) : entries_(std::move(start)) {
+    for (const auto& entry : entries_) host_.push_back(entry.first);
+  }
 
   // The exact upper-case name first, then any spelling (the machine's own
   // environment may hold lower-case names).
@@ -59,9 +61,14 @@ class Variables {
   void set(std::string_view name, std::string value);
   void remove(std::string_view name);
   const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+  // Whether `name` still holds the value the machine's environment gave it:
+  // readable as %NAME% and handed to the episodes, but not the batch's own
+  // to list.
+  bool from_host(std::string_view name) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;
+  std::vector<std::string> host_;  // the names, as the environment spelled them
 };
 
 // ---- Where one command's output goes and its input comes from --------------------------
@@ -116,6 +123,9 @@ struct Frame {
   size_t shifted = 0;
   bool shows_lines = true;  // a /C command line is not shown
   std::optional<PendingFor> pending_for;
+  Dialect dialect = Dialect::dos6;
+  // CALL's caller's ECHO state, which DOS gives back when the called batch ends.
+  std::optional<bool> caller_echo;
 };
 
 // What a built-in's handler is given: its command, parsed, the references
@@ -138,6 +148,7 @@ class Interpreter {
   // ---- The loop over lines (interpreter.cpp) ----
   RunEnd run_frames();
   void run_next_step();
+  void end_frame();
   void show_command(std::string_view expanded);
   References references_for(const Frame* frame) const;
   std::string prompt_text();

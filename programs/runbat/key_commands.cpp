@@ -19,13 +19,20 @@ std::string without_quotes(std::string_view text) {
 
 }  // namespace
 
+// Input that has ended still lets a wait with a deadline run out, as at a
+// terminal where nobody types (CHOICE /T's default).
 KeyRead Interpreter::read_key(Input& in, std::optional<con::Nanoseconds> deadline) {
+  auto ended = [&]() {
+    if (!deadline) throw BatchEnded{1};
+    machine.clock.sleep_until(*deadline);
+    return KeyRead::of(KeyRead::Kind::timed_out);
+  };
   if (in.bytes) {
-    if (in.at >= in.bytes->size()) throw BatchEnded{1};
+    if (in.at >= in.bytes->size()) return ended();
     return KeyRead::key(static_cast<std::uint8_t>((*in.bytes)[in.at++]));
   }
   const KeyRead key = machine.screen.read_key(deadline);
-  if (key.kind == KeyRead::Kind::ended) throw BatchEnded{1};
+  if (key.kind == KeyRead::Kind::ended) return ended();
   if (key.kind == KeyRead::Kind::interrupted) {
     machine.screen.write("^C\r\n");
     ask_terminate();

@@ -74,7 +74,7 @@ std::vector<BatchCase> batch_cases() {
        {},
        {},
        0,
-       {{"JOINED.TXT", "secondfirst"},
+       {{"JOINED.TXT", "secondfirst\x1a"},
         {"BOTH.TXT", std::nullopt},
         {"SAVES", std::nullopt},
         {"LOG.TXT", "one\r\ntwo\r\n"}}},
@@ -88,6 +88,14 @@ std::vector<BatchCase> batch_cases() {
        0,
        {{"A.TXT", "first"}, {"B.TXT", "second"}, {"SUB", std::nullopt}, {"SAVES", std::nullopt}}},
       {"CALLS", {"one", "two"}, {}, 0, {}},
+      // DOS 6's own ways, each once missed.
+      {"FORREDIR", {}, {}, 0, {{"LOG.TXT", "[a]\r\n[b]\r\nfirst"}, {"ONE.TXT", "last z\r\n"}, {"NUL", std::nullopt}}},
+      {"IFEQUALS", {}, {}, 3, {}},
+      {"IFBLANKS", {}, {}, 0, {}},
+      {"ECHOCALL", {}, {}, 0, {}},
+      {"COMBINE", {}, {}, 0, {{"C.TXT", "firstsecond\x1a"}, {"A.TXT", "firstsecond\x1a"}}},
+      {"CHOICEND", {}, {}, 2, {}},
+      {"HOSTENV", {}, {}, 0, {}, {{"HOME", "/home/pelm"}}},
   };
 }
 
@@ -133,6 +141,19 @@ TEST(Programs, EpisodesStartByAnyOfTheirNamesWithTheBatchVariablesAndComspec) {
   EXPECT_NE(std::find(env.begin(), env.end(), "PATH=C:\\BIN"), env.end());
   EXPECT_NE(std::find(env.begin(), env.end(), "COMSPEC=/opt/runbat"), env.end());
   EXPECT_EQ(n.screen.programs, 3);
+}
+
+TEST(Programs, TheMachinesPathStaysTheEpisodesButNamesNoDosFolder) {
+  BatchMachine m(fixtures);
+  m.settings.environment = {{"PATH", "/usr/games:/usr/bin"}, {"TERM", "xterm"}};
+  m.run_line("path");
+  m.run_line("echo %PATH%");
+  m.run_line("set");
+  m.run_line("shootout");
+  EXPECT_EQ(m.screen.text(), "No Path\n/usr/games:/usr/bin\nCOMSPEC=/opt/runbat\n");
+  const auto& env = m.platform.program_log().started.at(0).environment;
+  EXPECT_NE(std::find(env.begin(), env.end(), "PATH=/usr/games:/usr/bin"), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "TERM=xterm"), env.end());
 }
 
 TEST(Programs, AnEpisodeThatIsNotInstalledIsABadCommandNamingIt) {

@@ -31,7 +31,11 @@ void set_command(Interpreter& run, const CommandCall& call) {
   const std::string& text = call.command.tail;
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) {
-    for (const auto& [name, value] : run.variables.entries()) call.out.line(name + "=" + value);
+    // The batch's own variables: the machine's environment stays readable
+    // by name, but SET lists what a DOS PC would have held.
+    for (const auto& [name, value] : run.variables.entries()) {
+      if (!run.variables.from_host(name)) call.out.line(name + "=" + value);
+    }
     return;
   }
   const size_t equals = text.find('=', first);
@@ -60,8 +64,10 @@ void prompt_command(Interpreter& run, const CommandCall& call) {
 void path_command(Interpreter& run, const CommandCall& call) {
   const std::string_view text = trim_blanks(call.command.tail);
   if (text.empty()) {
+    // The machine's own PATH (with '/') names no DOS folder.
     const std::string* path = run.variables.find("PATH");
-    call.out.line(path ? "PATH=" + *path : std::string("No Path"));
+    const bool dos_path = path && !(run.variables.from_host("PATH") && path->find('/') != std::string::npos);
+    call.out.line(dos_path ? "PATH=" + *path : std::string("No Path"));
   } else if (text == ";") {
     run.variables.remove("PATH");
   } else {
