@@ -172,6 +172,7 @@ class Interpreter {
   // ---- Files (file_commands.cpp) ----
   std::optional<std::string> read_file(const std::string& path);
   bool write_file(const std::string& path, std::string_view bytes);
+  bool append_file(const std::string& path, std::string_view bytes);
   std::vector<HostName> matching_files(std::string_view dos_pattern);
 
   void message(std::string_view text) { machine.screen.write(std::string(text) + std::string(crlf)); }

@@ -32,11 +32,11 @@ struct LinkedDrive {
     m.real.scratch().put_file("A.TXT", "a\r\n");
     fs::create_directory(c / "SUB");
     m.real.scratch().put_file("SUB/IN.TXT", "inside\r\n");
-    fs::create_directory_symlink(outside.path(), c / "LINK");                      // out, absolute
-    fs::create_symlink(outside.path() / "V.TXT", c / "FLINK.TXT");                 // a file out
+    fs::create_directory_symlink(outside.path(), c / "LINK");                            // out, absolute
+    fs::create_symlink(outside.path() / "V.TXT", c / "FLINK.TXT");                       // a file out
     fs::create_directory_symlink("../" + outside.path().filename().string(), c / "UP");  // out, relative
-    fs::create_directory_symlink("SUB", c / "INLINK");                             // stays inside
-    fs::create_symlink("SUB/IN.TXT", c / "INFILE.TXT");                            // a file inside
+    fs::create_directory_symlink("SUB", c / "INLINK");                                   // stays inside
+    fs::create_symlink("SUB/IN.TXT", c / "INFILE.TXT");                                  // a file inside
   }
   std::string run(const std::string& batch) {
     m.real.scratch().put_file("T.BAT", "@ECHO OFF\r\n" + batch);
@@ -68,13 +68,15 @@ const LinkCase links_out[] = {
     {"make_folder", "MD LINK\\NEW\r\n", "Unable to create directory\n"},
     {"remove_folder", "RD LINK\\SUB\r\n", "Invalid path, not directory,\nor directory not empty\n"},
     {"change_folder", "CD LINK\r\nDEL V.TXT\r\nCD UP\r\n", "Invalid directory\nFile not found\nInvalid directory\n"},
-    {"dir", "DIR /B LINK\r\nDIR /B *.TXT\r\n", "File not found\nA.TXT\nT.BAT\n"},
-    {"for", "FOR %%F IN (LINK\\*.* FLINK.TXT) DO ECHO %%F\r\n", ""},
+    {"dir", "DIR /B LINK\r\nDIR /B *.TXT\r\n", "File not found\nA.TXT\nINFILE.TXT\n"},
+    {"for", "FOR %%F IN (LINK\\*.* FL*.TXT) DO ECHO %%F\r\n", ""},
     {"if_exist", "IF EXIST LINK\\V.TXT ECHO yes\r\nIF EXIST FLINK.TXT ECHO yes\r\nIF EXIST LINK ECHO yes\r\n", ""},
     {"call", "CALL LINK\\EVIL.BAT\r\n", "Bad command or file name\n"},
     {"run", "LINK\\EVIL\r\n", "Bad command or file name\n"},
     {"input", "MORE < LINK\\V.TXT\r\nMORE < FLINK.TXT\r\n", "File not found\nFile not found\n"},
 };
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
 class LinksOut : public ::testing::TestWithParam<LinkCase> {};
 

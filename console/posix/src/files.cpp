@@ -321,8 +321,8 @@ std::optional<PosixFileSystem::Place> PosixFileSystem::place_of(const std::strin
   const ParentAndName where = split_parent(name);
   Place place{nullptr, folder_fd_, where.name};
   if (!where.folder.empty()) {
-    place.folder = std::make_shared<const Descriptor>(
-        open_beneath(folder_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    place.folder =
+        std::make_shared<const Descriptor>(open_beneath(folder_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!place.folder->valid()) {
       error = errno == EMFILE || errno == ENFILE ? error::too_many_files : error::path_not_found;
       return std::nullopt;
@@ -386,6 +386,38 @@ std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name
   }
   error = refusal(err);
   return nullptr;
+}
+
+// The file is opened where it is, through a link that stays inside; only a
+// regular file with a write bit is added to. Nothing is flushed: an append
+// that a crash cuts short loses its own bytes, never the file's.
+std::unique_ptr<OutputFile> PosixFileSystem::open_append(const std::string& name, int& error) {
+  const auto place = place_of(name, error);
+  if (!place) return nullptr;
+  int fd = open_beneath(folder_fd_, name, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = open_beneath(folder_fd_, name, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    // Missing, and not as a dangling link: a new file.
+    struct stat found {};
+    if (err == ENOENT && ::fstatat(place->fd, place->name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+      return open_output(name, error);
+    }
+    error = err == ENOENT ? error::path_file_access : refusal(err);
+    return nullptr;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (opened.st_mode & 0222) == 0) {
+    ::close(fd);
+    error = error::path_file_access;
+    return nullptr;
+  }
+  char last = 0;
+  if (opened.st_size > 0 && ::pread(fd, &last, 1, opened.st_size - 1) == 1 && last == '\x1a') {
+    (void)::ftruncate(fd, opened.st_size - 1);
+  }
+  error = 0;
+  return std::make_unique<InPlaceOutputFile>(fd, false);
 }
 
 void PosixFileSystem::empty_existing(const std::string& name) {

@@ -120,8 +120,7 @@ int PosixFolderCalls::rename(const std::string& from, const std::string& to) {
   if (::fstatat(target_folder.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return error::path_file_access;
   }
-  return result_of(
-      ::renameat(source_folder.get(), source.name.c_str(), target_folder.get(), target.name.c_str()));
+  return result_of(::renameat(source_folder.get(), source.name.c_str(), target_folder.get(), target.name.c_str()));
 }
 
 int PosixFolderCalls::make_folder(const std::string& path) {

@@ -31,6 +31,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::unique_ptr<InputFile> open_input(const std::string& name, int& error) override;
   std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) override;
+  std::unique_ptr<OutputFile> open_append(const std::string& name, int& error) override;
   void empty_existing(const std::string& name) override;
 
  private:
