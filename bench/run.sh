@@ -9,7 +9,7 @@ bash scripts/setup.sh --test
 runs=${1:-9}
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja >/dev/null
-mapfile -t programs < <(grep -v "^#" programs/programs.txt)
+mapfile -t programs < <(cmake -P cmake/programs.cmake)
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}" \
   bytes_vs_ncurses ncurses_replay pty_bench typed_line_bench first_screen rusage_exec colour_error terminfo_bench \
   first_screen_cxx chime_bench >/dev/null
@@ -63,7 +63,9 @@ share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f %%", b ? 100 * a / b : 0
 
 echo "== Start-up in a pseudo-terminal, median of $runs runs, against a minimal C program"
 printf "%-11s %-26s %9s %9s %7s\n" program measure ours C ratio
-for p in shootout commrepair countdown; do
+# Each program pty_bench measured (runbat starts no screen of its own).
+for p in "${programs[@]}"; do
+  [ -n "${f[${p}_start_ms]:-}" ] || continue
   what="to the first screen (ms)"
   [ "$p" = countdown ] && what="to the end of its run (ms)"
   printf "%-11s %-26s %9.2f %9.2f %7s\n" "$p" "$what" "${f[${p}_start_ms]}" "${f[c_${p}_start_ms]}" \

@@ -1,7 +1,7 @@
 // --help, -h and --version on every program: the text on standard output and
 // exit 0, with the terminal and the current folder left untouched.
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,11 +12,13 @@
 namespace e2e {
 namespace {
 
+// The programs as the build read them from programs/programs.txt.
 std::vector<std::string> listed_programs() {
-  std::ifstream list(std::filesystem::path(__FILE__).parent_path().parent_path() / "programs" / "programs.txt");
   std::vector<std::string> programs;
-  for (std::string line; std::getline(list, line);) {
-    if (!line.empty() && line[0] != '#') programs.push_back(line);
+  std::string names = EPISODE_PROGRAMS;
+  for (size_t start = 0, end; start < names.size(); start = end + 1) {
+    end = std::min(names.find(',', start), names.size());
+    programs.push_back(names.substr(start, end - start));
   }
   return programs;
 }

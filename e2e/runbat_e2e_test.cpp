@@ -171,23 +171,29 @@ TEST(RunbatEndToEnd, SignalsWhileAnEpisodeRunsReachTheEpisode) {
   }
 }
 
+// A batch that waits for a key between two lines.
+constexpr const char* waiting_batch = "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n";
+
 // Started as the episodes are: closed standard input is /dev/null, so PAUSE
-// meets the end of input (status 1), and a failure before the batch is one
-// plain line and status 70, the terminal as it was.
+// meets the end of input (status 1), the terminal as it was.
 TEST(RunbatEndToEnd, StartsAsTheEpisodesDo) {
   e2e::ScratchFolder folder;
-  write_batch(folder, "WAIT.BAT", "@ECHO OFF\r\nECHO waiting\r\nPAUSE\r\nECHO never\r\n");
-  {
-    e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
-    options.closed_descriptors = {0};
-    e2e::PtySession s(e2e::episode_binary("runbat"), options);
-    EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
-    EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
-    EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
-    EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
-  }
-  // The sanitizers need descriptors of their own, which this case leaves none of.
-  if (std::getenv("UBSAN_OPTIONS")) return;
+  write_batch(folder, "WAIT.BAT", waiting_batch);
+  e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
+  options.closed_descriptors = {0};
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  EXPECT_EQ(s.wait_for_exit(), 1) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("waiting"), std::string::npos) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("never"), std::string::npos) << s.screen_text();
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// A failure before the batch (no descriptor left for the signal pipe) is
+// one plain line and status 70, the terminal as it was.
+TEST(RunbatEndToEnd, AFailureBeforeTheBatchIsOnePlainLine) {
+  if (std::getenv("UBSAN_OPTIONS")) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+  e2e::ScratchFolder folder;
+  write_batch(folder, "WAIT.BAT", waiting_batch);
   e2e::SessionOptions options = batch_options(folder, "WAIT.BAT");
   options.open_files_limit = 4;
   e2e::PtySession s(e2e::episode_binary("runbat"), options);
@@ -341,6 +347,24 @@ TEST(RunbatEndToEnd, TheModesAProgramKilledLeavesArePutRightBeforeRunbatDraws) {
   EXPECT_EQ(s.cell(5, 1).foreground, -1);
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// Started in a session of its own without a controlling terminal (as `su -c`
+// starts a command), the runner has no foreground to wait for: after a
+// program it goes on writing and reading at once.
+TEST(RunbatEndToEnd, WithoutAControllingTerminalTheBatchGoesOnAfterAProgram) {
+  const std::filesystem::path setsid = "/usr/bin/setsid";
+  if (!std::filesystem::exists(setsid)) GTEST_SKIP() << "needs setsid to start without a controlling terminal";
+  e2e::ScratchFolder folder;
+  write_batch(folder, "AFTER.BAT", "@ECHO OFF\r\nshootout --version\r\nECHO after\r\nPAUSE\r\nECHO done\r\n");
+  e2e::SessionOptions options = batch_options(folder, "");
+  options.arguments = {"-w", e2e::episode_binary("runbat").string(), "AFTER.BAT"};
+  e2e::PtySession s(setsid, options);
+  ASSERT_TRUE(s.wait_for_text("Press any key", 10s)) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("after"), std::string::npos) << s.screen_text();
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(10s), 0) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("done"), std::string::npos) << s.screen_text();
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::abort();
   }
   const std::vector<std::string>& commands = platform.commands().commands;
-  if (input_ended ? !commands.empty() : commands.size() != 1 || episode.hand_offs.count(commands[0]) == 0) {
+  if (input_ended ? !commands.empty() : commands.size() != 1 || !episode.hand_offs.contains(commands[0])) {
     std::abort();
   }
   return 0;

@@ -116,8 +116,10 @@ class EmulatedTerminal final : public con::Terminal {
       std::abort();
     }
     if (!shown_ || !fits()) return;
-    const int rows = line_ ? mode_.bottom_row() : std::min(con::screen_rows, rows_);
-    const std::string wrong = view_.difference(*shown_, rows, cursor_, blink_lit);
+    // A whole screen in a window of fewer rows shows its lowest rows in use.
+    const int out_of_view = renderer_.rows_out_of_view();
+    const int rows = line_ ? mode_.bottom_row() : std::min(con::screen_rows - out_of_view, rows_);
+    const std::string wrong = view_.difference(*shown_, rows, cursor_, blink_lit, out_of_view);
     if (wrong.empty()) return;
     std::fprintf(stderr, "the terminal does not show the model: %s\n", wrong.c_str());
     std::abort();
@@ -226,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       con::DisplayMode::inline_lines(),
       con::DisplayMode::full_screen(24),
       con::DisplayMode::full_screen(25),
-      con::DisplayMode::full_screen(25, con::ScrollRule::whole_screen),
+      con::DisplayMode::full_screen(24, con::ScrollRule::whole_screen),
       con::DisplayMode::inline_lines(con::ScrollRule::whole_screen),
   };
   const con::DisplayMode mode = displays[in.below(5)];

@@ -16,7 +16,7 @@ dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DEPISODES_FUZZ=ON -DEPISODES_SANITIZE=ON \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 # Every program too, so each run proves they build with clang as well.
-mapfile -t programs < <(grep -v "^#" programs/programs.txt)
+mapfile -t programs < <(cmake -P cmake/programs.cmake)
 cmake --build "$dir" --target fuzzers "${programs[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

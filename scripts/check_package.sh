@@ -19,7 +19,7 @@ before=$(listing)
 log=$("${dpkg[@]}" --install "$deb" 2>&1) || { echo "$log"; exit 1; }
 status=0
 sources=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t programs < <(grep -v "^#" "$sources/programs/programs.txt")
+mapfile -t programs < <(cmake -P "$sources/cmake/programs.cmake")
 fail() { echo "package: $1"; status=1; }
 # Debian's games policy: programs in /usr/games, data in /usr/share/games,
 # manual pages compressed, the copyright beside the README.

@@ -13,13 +13,14 @@ if [ "${TERM:-dumb}" = dumb ]; then
   echo "terminal window such as xterm, GNOME Terminal or Konsole."
   exit 1
 fi
-# A batch file cannot read the window's size, and the repair needs 80x25:
-# told before anything is installed or built.
+# The adventure plays in the usual default window of 80x24 (the repair asks
+# for its 25th row when it starts): a smaller one is told so before
+# anything is installed or built.
 if [ -t 0 ] && [ -t 1 ]; then
   read -r rows columns < <(stty size)
-  if [ "$rows" -lt 25 ] || [ "$columns" -lt 80 ]; then
+  if [ "$rows" -lt 24 ] || [ "$columns" -lt 80 ]; then
     echo "Your terminal window is $columns columns by $rows rows; the adventure needs"
-    echo "80 columns by 25 rows. Make the window larger (or its font smaller) and run"
+    echo "80 columns by 24 rows. Make the window larger (or its font smaller) and run"
     echo "bash scripts/play.sh again."
     exit 1
   fi

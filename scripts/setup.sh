@@ -33,6 +33,7 @@ test=(
   groff-base man-db                        # the manual pages are checked for warnings
   git                                      # the style check reads what changed since main
   pmccabe                                  # function sizes and McCabe complexity for the style check
+  g++-mingw-w64-x86-64-posix               # the seam check: the core, vt and logic built for another machine
 )
 
 case "${1:-}" in

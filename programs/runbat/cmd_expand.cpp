@@ -68,6 +68,48 @@ size_t expand_named(std::string_view written, size_t open, const CmdReferences::
   return close - open + 1;
 }
 
+// A FOR variable at written[at] ('%'): "%%V" in a batch, "%V" on a typed
+// line. The characters it takes; 0 when it is none.
+size_t expand_for_variable(std::string_view written, size_t at, const CmdReferences& references, std::string& result) {
+  const size_t mark = references.in_batch ? at + 1 : at;
+  const bool for_place = !references.in_batch || written[at + 1] == '%';
+  if (!for_place || mark + 1 >= written.size() || innermost_for(references) == '\0') return 0;
+  if (const std::string* value = for_value(references, written[mark + 1])) {
+    result += *value;
+    return mark + 2 - at;
+  }
+  if (written[mark + 1] == '~') {
+    if (const size_t taken = expand_modifiers(written, mark + 1, references, result)) return mark + 1 + taken - at;
+  }
+  return 0;
+}
+
+// Any other reference at written[at] ('%', a character after it): %%, the
+// arguments, %* and %~, or a variable. The characters it takes.
+size_t expand_percent(std::string_view written, size_t at, const CmdReferences& references, std::string& result) {
+  const char next = written[at + 1];
+  if (next == '%' && references.in_batch) {
+    result += '%';
+    return 2;
+  }
+  if (next >= '0' && next <= '9') {
+    if (references.argument) result += references.argument(next - '0');
+    return 2;
+  }
+  if (next == '*') {
+    if (references.all_arguments) result += references.all_arguments();
+    return 2;
+  }
+  if (next == '~') {
+    const size_t taken = expand_modifiers(written, at + 1, references, result);
+    return taken == 0 ? 2 : taken + 1;
+  }
+  const size_t taken = expand_named(written, at, references.variable, '%', result, !references.in_batch);
+  if (taken != 0) return taken;
+  if (!references.in_batch) result += '%';
+  return 1;  // a lone '%': dropped, the text after it kept
+}
+
 }  // namespace
 
 std::string expand_cmd(std::string_view written, const CmdReferences& references) {
@@ -89,44 +131,8 @@ std::string expand_cmd(std::string_view written, const CmdReferences& references
       if (!references.in_batch) result += c;
       break;
     }
-    // The FOR variables: "%%V" in a batch, "%V" on a typed line.
-    const size_t mark = references.in_batch ? i + 1 : i;
-    const bool for_place = !references.in_batch || written[i + 1] == '%';
-    if (for_place && mark + 1 < written.size() && innermost_for(references) != '\0') {
-      if (const std::string* value = for_value(references, written[mark + 1])) {
-        result += *value;
-        i = mark + 2;
-        continue;
-      }
-      if (written[mark + 1] == '~') {
-        if (const size_t taken = expand_modifiers(written, mark + 1, references, result)) {
-          i = mark + 1 + taken;
-          continue;
-        }
-      }
-    }
-    const char next = written[i + 1];
-    if (next == '%' && references.in_batch) {
-      result += '%';
-      i += 2;
-    } else if (next >= '0' && next <= '9') {
-      if (references.argument) result += references.argument(next - '0');
-      i += 2;
-    } else if (next == '*') {
-      if (references.all_arguments) result += references.all_arguments();
-      i += 2;
-    } else if (next == '~') {
-      const size_t taken = expand_modifiers(written, i + 1, references, result);
-      i += taken == 0 ? 2 : taken + 1;
-    } else {
-      const size_t taken = expand_named(written, i, references.variable, '%', result, !references.in_batch);
-      if (taken == 0) {
-        if (!references.in_batch) result += c;
-        ++i;  // a lone '%': dropped, the text after it kept
-      } else {
-        i += taken;
-      }
-    }
+    const size_t for_taken = expand_for_variable(written, i, references, result);
+    i += for_taken != 0 ? for_taken : expand_percent(written, i, references, result);
   }
   return result;
 }

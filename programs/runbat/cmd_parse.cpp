@@ -346,34 +346,27 @@ class Parser {
     return node;
   }
 
-  bool for_head(CmdFor& loop) {
+  // FOR's /L, /F, /D or /R and what follows the switch ("options" or a folder).
+  bool for_switch(CmdFor& loop) {
+    loop.option = upper_char(peek(1));
+    at_ += 2;
+    if (std::string_view("LFDR").find(loop.option) == std::string_view::npos) return false;
     skip_blanks();
-    if (peek() == '/') {
-      loop.option = upper_char(peek(1));
-      at_ += 2;
-      if (std::string_view("LFDR").find(loop.option) == std::string_view::npos) return false;
-      skip_blanks();
-      if (loop.option == 'F' && peek() == '"') {
-        ++at_;
-        while (!at_end_of_line() && peek() != '"') loop.options += text_[at_++];
-        if (peek() != '"') return false;
-        ++at_;
-      } else if (loop.option == 'R' && peek() != '%') {
-        loop.options = token([](char c) { return is_blank(c); });
-      }
-      skip_blanks();
+    if (loop.option == 'F' && peek() == '"') {
+      ++at_;
+      while (!at_end_of_line() && peek() != '"') loop.options += text_[at_++];
+      if (peek() != '"') return false;
+      ++at_;
+    } else if (loop.option == 'R' && peek() != '%') {
+      loop.options = token([](char c) { return is_blank(c); });
     }
-    if (peek() != '%') return false;
-    ++at_;
-    if (peek() == '%') ++at_;
-    loop.variable = peek();
-    if (loop.variable == '\0' || is_blank(loop.variable)) return false;
-    ++at_;
     skip_blanks();
-    if (!take_word("IN")) return false;
-    skip_blanks();
-    if (peek() != '(') return false;
-    ++at_;
+    return true;
+  }
+
+  // The set up to its closing bracket, quotes kept whole; a set still open
+  // at the end of the text needs more lines.
+  bool for_set(CmdFor& loop) {
     char quote = 0;
     while (at_ < text_.size() && (quote != 0 || peek() != ')')) {
       const char c = text_[at_++];
@@ -389,6 +382,24 @@ class Parser {
       return false;
     }
     ++at_;
+    return true;
+  }
+
+  bool for_head(CmdFor& loop) {
+    skip_blanks();
+    if (peek() == '/' && !for_switch(loop)) return false;
+    if (peek() != '%') return false;
+    ++at_;
+    if (peek() == '%') ++at_;
+    loop.variable = peek();
+    if (loop.variable == '\0' || is_blank(loop.variable)) return false;
+    ++at_;
+    skip_blanks();
+    if (!take_word("IN")) return false;
+    skip_blanks();
+    if (peek() != '(') return false;
+    ++at_;
+    if (!for_set(loop)) return false;
     skip_blanks();
     return take_word("DO");
   }

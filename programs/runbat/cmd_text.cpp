@@ -91,6 +91,28 @@ size_t modifiers_length(std::string_view after_tilde, char for_variable) {
   return 0;
 }
 
+namespace {
+
+// The parts of a full path the modifiers keep: drive (D), folder (P), name
+// (N) and extension (X), all of them for F or when none is asked for.
+std::string modified_path(std::string_view full, const std::string& wanted) {
+  auto has = [&](char m) { return wanted.find(m) != std::string::npos; };
+  const size_t last_slash = full.rfind('\\');
+  const size_t name_start = last_slash == std::string_view::npos ? 0 : last_slash + 1;
+  size_t dot = full.rfind('.');
+  if (dot == std::string_view::npos || dot < name_start) dot = full.size();
+  const bool whole = has('F') || wanted.find_first_of("DPNXS") == std::string::npos;
+  std::string path;
+  if (whole || has('D')) path += full.substr(0, std::min<size_t>(2, full.size()));
+  if (whole || has('P'))
+    path += full.substr(std::min<size_t>(2, name_start), name_start - std::min<size_t>(2, name_start));
+  if (whole || has('N')) path += full.substr(name_start, dot - name_start);
+  if (whole || has('X')) path += full.substr(dot);
+  return path;
+}
+
+}  // namespace
+
 std::string apply_modifiers(std::string_view modifiers, std::string_view value,
                             const std::function<PathFacts(std::string_view)>& facts) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -98,19 +120,8 @@ std::string apply_modifiers(std::string_view modifiers, std::string_view value,
   const std::string wanted = upper_case(modifiers);
   auto has = [&](char m) { return wanted.find(m) != std::string::npos; };
   const PathFacts file = facts(value);
-  const std::string_view full = file.full;
-  const size_t last_slash = full.rfind('\\');
-  const size_t name_start = last_slash == std::string_view::npos ? 0 : last_slash + 1;
-  size_t dot = full.rfind('.');
-  if (dot == std::string_view::npos || dot < name_start) dot = full.size();
-  const bool whole = has('F') || !(has('D') || has('P') || has('N') || has('X') || has('S'));
-  std::string path;
-  if (whole || has('D')) path += full.substr(0, std::min<size_t>(2, full.size()));
-  if (whole || has('P'))
-    path += full.substr(std::min<size_t>(2, name_start), name_start - std::min<size_t>(2, name_start));
-  if (whole || has('N')) path += full.substr(name_start, dot - name_start);
-  if (whole || has('X')) path += full.substr(dot);
-  const bool path_wanted = has('F') || has('D') || has('P') || has('N') || has('X') || has('S');
+  const std::string path = modified_path(file.full, wanted);
+  const bool path_wanted = wanted.find_first_of("FDPNXS") != std::string::npos;
   std::vector<std::string> parts;
   if (file.exists && has('A')) parts.emplace_back(file.folder ? "d--------" : "--a------");
   if (file.exists && has('T')) parts.push_back(file.stamp);
@@ -155,6 +166,32 @@ bool parse_tokens(std::string_view spec, ForFOptions& options) {
   return !options.tokens.empty() || options.rest;
 }
 
+// The value of `key` starting at `at`: where it ends, nullopt when it is wrong.
+std::optional<size_t> take_for_f_value(const std::string& key, std::string_view text, size_t at, ForFOptions& options) {
+  size_t end = at;
+  if (key == "DELIMS") {
+    // Up to a blank that starts the next option, so "delims= " is a blank.
+    while (end < text.size() && !(is_blank(text[end]) && end + 1 < text.size() && keyword_at(text, end + 1))) ++end;
+    options.delims = std::string(text.substr(at, end - at));
+    return end;
+  }
+  if (key == "EOL") {
+    end = std::min(text.size(), at + 1);
+    options.eol = end > at ? std::optional<char>(text[at]) : std::nullopt;
+    return end;
+  }
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  const std::string_view value = text.substr(at, end - at);
+  if (key == "SKIP") {
+    const auto n = whole_decimal(value);
+    if (!n || *n < 0) return std::nullopt;
+    options.skip = static_cast<int>(std::min(*n, 1000000LL));
+  } else if (!parse_tokens(value, options)) {
+    return std::nullopt;
+  }
+  return end;
+}
+
 }  // namespace
 
 std::optional<ForFOptions> parse_for_f_options(std::string_view options_text) {
@@ -175,26 +212,9 @@ std::optional<ForFOptions> parse_for_f_options(std::string_view options_text) {
     }
     const std::string key = upper_case(text.substr(at, equals - at));
     at = equals + 1;
-    size_t end = at;
-    if (key == "DELIMS") {
-      // Up to a blank that starts the next option, so "delims= " is a blank.
-      while (end < text.size() && !(is_blank(text[end]) && end + 1 < text.size() && keyword_at(text, end + 1))) ++end;
-      options.delims = std::string(text.substr(at, end - at));
-    } else if (key == "EOL") {
-      end = std::min(text.size(), at + 1);
-      options.eol = end > at ? std::optional<char>(text[at]) : std::nullopt;
-    } else {
-      while (end < text.size() && !is_blank(text[end])) ++end;
-      const std::string_view value = text.substr(at, end - at);
-      if (key == "SKIP") {
-        const auto n = whole_decimal(value);
-        if (!n || *n < 0) return std::nullopt;
-        options.skip = static_cast<int>(std::min(*n, 1000000LL));
-      } else if (!parse_tokens(value, options)) {
-        return std::nullopt;
-      }
-    }
-    at = end;
+    const auto end = take_for_f_value(key, text, at, options);
+    if (!end) return std::nullopt;
+    at = *end;
   }
   return options;
 }

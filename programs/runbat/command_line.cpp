@@ -52,6 +52,33 @@ std::vector<WrittenCommand> split_pipeline(std::string_view line) {
   return commands;
 }
 
+namespace {
+
+// What the reference at written[at] (a '%') stands for, and how many
+// characters it takes.
+struct Replaced {
+  std::string text;
+  size_t length = 0;
+};
+
+Replaced reference_at(std::string_view written, size_t at, const References& references) {
+  if (at + 1 >= written.size()) return {"", 1};  // a lone '%' at the end is dropped
+  const char next = written[at + 1];
+  if (next == '%') {
+    const bool for_variable =
+        references.for_name != 0 && at + 2 < written.size() && written[at + 2] == references.for_name;
+    return for_variable ? Replaced{references.for_value, 3} : Replaced{"%", 2};
+  }
+  if (next >= '0' && next <= '9') return {references.argument ? references.argument(next - '0') : "", 2};
+  const size_t close = written.find('%', at + 1);
+  if (close == std::string_view::npos) return {"", 1};  // a lone '%': dropped, the text after it kept
+  const std::string_view name = written.substr(at + 1, close - at - 1);
+  std::optional<std::string> value = references.variable ? references.variable(name) : std::nullopt;
+  return {value.value_or(""), close + 1 - at};
+}
+
+}  // namespace
+
 std::string expand(std::string_view written, const References& references) {
   std::string result;
   for (size_t i = 0; i < written.size();) {
@@ -59,31 +86,9 @@ std::string expand(std::string_view written, const References& references) {
       result += written[i++];
       continue;
     }
-    if (i + 1 >= written.size()) break;  // a lone '%' at the end is dropped
-    const char next = written[i + 1];
-    if (next == '%') {
-      if (references.for_name != 0 && i + 2 < written.size() && written[i + 2] == references.for_name) {
-        result += references.for_value;
-        i += 3;
-      } else {
-        result += '%';
-        i += 2;
-      }
-    } else if (next >= '0' && next <= '9') {
-      if (references.argument) result += references.argument(next - '0');
-      i += 2;
-    } else {
-      const size_t close = written.find('%', i + 1);
-      if (close == std::string_view::npos) {
-        ++i;  // a lone '%': dropped, the text after it kept
-        continue;
-      }
-      const std::string_view name = written.substr(i + 1, close - i - 1);
-      if (references.variable) {
-        if (auto value = references.variable(name)) result += *value;
-      }
-      i = close + 1;
-    }
+    const Replaced replaced = reference_at(written, i, references);
+    result += replaced.text;
+    i += replaced.length;
   }
   return result;
 }

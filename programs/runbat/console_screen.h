@@ -13,8 +13,10 @@ class ConsoleScreen final : public DosScreen {
  public:
   // The display modes the runner's console starts in and switches to.
   static con::DisplayMode lines() { return con::DisplayMode::inline_lines(con::ScrollRule::whole_screen); }
+  // The 25 rows fit a window of 24 (the usual default): the top row goes
+  // out of view once text reaches the bottom one, as it scrolls up.
   static con::DisplayMode whole_screen() {
-    return con::DisplayMode::full_screen(con::screen_rows, con::ScrollRule::whole_screen);
+    return con::DisplayMode::full_screen(con::window_rows, con::ScrollRule::whole_screen);
   }
 
   ConsoleScreen(con::Console& console, con::RunnerPlatform& platform) : console_(console), platform_(platform) {}

@@ -65,6 +65,7 @@ bool is_compare_word(std::string_view word) {
 }
 
 bool command_is_cmd(std::string_view text, size_t at, int depth);
+bool for_is_cmd(std::string_view text, size_t at, size_t next, int depth);
 
 // IF's condition, then the command it guards.
 bool if_is_cmd(std::string_view text, size_t at, int depth) {
@@ -112,16 +113,20 @@ bool command_is_cmd(std::string_view text, size_t at, int depth) {
   if (word == "CALL") return next < text.size() && text[next] == ':';
   if (word == "GOTO") return starts_blind(text, next, ":EOF");
   if (word == "EXIT") return starts_blind(text, next, "/B");
-  if (word == "FOR") {
-    if (next < text.size() && text[next] == '/') return true;
-    const size_t close = text.find(')', at);
-    if (close == std::string_view::npos) return false;
-    size_t body = skip_blanks(text, close + 1);
-    if (word_at(text, body) != "DO") return false;
-    if (has_delayed_reference(text.substr(at, body - at)) || has_cmd_reference(text.substr(at, body - at))) return true;
-    return command_is_cmd(text, body + 2, depth + 1);
-  }
+  if (word == "FOR") return for_is_cmd(text, at, next, depth);
   return false;
+}
+
+// FOR with a switch, cmd.exe's references in its head, or a cmd.exe command
+// after DO.
+bool for_is_cmd(std::string_view text, size_t at, size_t next, int depth) {
+  if (next < text.size() && text[next] == '/') return true;
+  const size_t close = text.find(')', at);
+  if (close == std::string_view::npos) return false;
+  size_t body = skip_blanks(text, close + 1);
+  if (word_at(text, body) != "DO") return false;
+  if (has_delayed_reference(text.substr(at, body - at)) || has_cmd_reference(text.substr(at, body - at))) return true;
+  return command_is_cmd(text, body + 2, depth + 1);
 }
 
 }  // namespace

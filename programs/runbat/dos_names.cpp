@@ -83,19 +83,23 @@ std::optional<std::string> DosNames::folder(std::string_view dos_path) const {
   while (start <= path.size()) {
     size_t end = path.find('\\', start);
     if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();  // C:\.. is C:\ as in DOS
-    } else if (!part.empty() && part != ".") {
-      if (part.find('/') != std::string_view::npos) return std::nullopt;
-      const auto found = folders_.find_any_case(joined(parts), std::string(part));
-      if (!found) return std::nullopt;
-      parts.push_back(*found);
-      if (!folders_.is_folder(joined(parts))) return std::nullopt;
-    }
+    if (!enter(parts, path.substr(start, end - start))) return std::nullopt;
     start = end + 1;
   }
   return joined(parts);
+}
+
+bool DosNames::enter(std::vector<std::string>& parts, std::string_view part) const {
+  if (part == "..") {
+    if (!parts.empty()) parts.pop_back();  // C:\.. is C:\ as in DOS
+    return true;
+  }
+  if (part.empty() || part == ".") return true;
+  if (part.find('/') != std::string_view::npos) return false;
+  const auto found = folders_.find_any_case(joined(parts), std::string(part));
+  if (!found) return false;
+  parts.push_back(*found);
+  return folders_.is_folder(joined(parts));
 }
 
 std::optional<HostName> DosNames::resolve(std::string_view dos_name) const {

@@ -38,6 +38,10 @@ class DosNames {
   std::string current;
 
  private:
+  // `parts` one folder further down by `part` (".." goes up); false when
+  // there is no such folder.
+  bool enter(std::vector<std::string>& parts, std::string_view part) const;
+
   con::FolderCalls& folders_;
 };
 

@@ -234,27 +234,34 @@ std::string Interpreter::prompt_text() {
 
 // ---- Programs and other batch files ----------------------------------------------------------
 
-std::optional<HostName> Interpreter::find_command_file(const std::string& word) {
-  const std::string extension = upper_case(extension_of(word));
-  const bool has_folder = word.find_first_of("\\:") != std::string::npos;
+// The folders a command is looked for in: the current one, then (for a name
+// without a folder) the batch's PATH.
+std::vector<std::string> Interpreter::command_folders(const std::string& word) const {
   std::vector<std::string> folders{""};
-  if (!has_folder) {
-    if (const std::string* path = variables.find("PATH")) {
-      for (std::string_view entry : words_of(*path)) {
-        // A machine's own PATH (with '/') names no DOS folder.
-        if (entry.find('/') == std::string_view::npos) folders.push_back(std::string(entry) + "\\");
-      }
+  if (word.find_first_of("\\:") != std::string::npos) return folders;
+  if (const std::string* path = variables.find("PATH")) {
+    for (std::string_view entry : words_of(*path)) {
+      // A machine's own PATH (with '/') names no DOS folder.
+      if (entry.find('/') == std::string_view::npos) folders.push_back(std::string(entry) + "\\");
     }
   }
-  for (const std::string& folder : folders) {
-    if (!extension.empty()) {
-      if (extension != "BAT" && extension != "COM" && extension != "EXE" && extension != "CMD") return std::nullopt;
-      auto host = names.resolve(folder + word);
-      if (host && host->exists && !host->name.empty()) return host;
-      continue;
-    }
-    for (std::string_view ext : {".COM", ".EXE", ".BAT", ".CMD"}) {
-      if (ext == ".CMD" && dialect != Dialect::cmd) continue;  // DOS 6 knew no .CMD files
+  return folders;
+}
+
+// A name with its extension is that file alone; without, .COM, .EXE and
+// .BAT in that order (and .CMD in cmd.exe's dialect), folder by folder.
+std::optional<HostName> Interpreter::find_command_file(const std::string& word) {
+  const std::string extension = upper_case(extension_of(word));
+  if (!extension.empty() && extension != "BAT" && extension != "COM" && extension != "EXE" && extension != "CMD") {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> tried{""};
+  if (extension.empty()) {
+    tried = {".COM", ".EXE", ".BAT"};
+    if (dialect == Dialect::cmd) tried.emplace_back(".CMD");  // DOS 6 knew no .CMD files
+  }
+  for (const std::string& folder : command_folders(word)) {
+    for (std::string_view ext : tried) {
       auto host = names.resolve(folder + word + std::string(ext));
       if (host && host->exists && !host->name.empty()) return host;
     }

@@ -159,6 +159,7 @@ class Interpreter {
   void run_command(const Command& command, const References& references, Output& out, Input& in);
 
   // ---- Programs and other batch files (interpreter.cpp) ----
+  std::vector<std::string> command_folders(const std::string& word) const;
   std::optional<HostName> find_command_file(const std::string& word);
   bool command_exists(const std::string& word);
   void run_program(const std::string& word, std::vector<std::string> arguments, bool called);

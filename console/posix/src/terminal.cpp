@@ -301,7 +301,7 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
   // A terminal that cannot place the cursor is sent no escape sequence at
   // all, the question included.
   if (suspended_ || released_ || style_.plain_text) return std::nullopt;
-  if (!in_is_tty_) return query_cursor_through_output();
+  if (!in_is_tty_) return in_model(query_cursor_through_output());
   if (isatty(out_fd_) != 1 || input_ended_) return std::nullopt;
   write_all(out_fd_, vt::cursor_position_request);
   std::string bytes;
@@ -312,7 +312,13 @@ std::optional<Cursor> PosixTerminal::query_cursor_position() {
     input_ended_ = true;
     decoder_.end_of_input();
   }
-  return answer;
+  return in_model(answer);
+}
+
+// The terminal's rows as the model's: rows out of view are above the top.
+std::optional<Cursor> PosixTerminal::in_model(std::optional<Cursor> on_terminal) const {
+  if (on_terminal) on_terminal->row += renderer_.rows_out_of_view();
+  return on_terminal;
 }
 
 // With keys piped in, the answer still comes on the terminal's own input:
@@ -397,12 +403,7 @@ std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, boo
       return Key::interrupt();
     }
     const bool held = size_message_holds_keys();
-    if (!held) {
-      // Bytes that were waiting together are decided as of when they were
-      // seen together, so a sequence in their midst never times out.
-      const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
-      if (auto key = decoder_.next(now)) return key;
-    }
+    if (auto key = held ? std::nullopt : decoded_key()) return key;
     if (input_ended_ && decoder_.empty()) return std::nullopt;
     if (!held && take_waiting_byte()) continue;
     if (until && monotonic_now() >= *until) {
@@ -413,6 +414,13 @@ std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, boo
     if (until) wake = wake ? std::min(*wake, *until) : *until;
     serve_once(wake);
   }
+}
+
+// Bytes that were waiting together are decided as of when they were seen
+// together, so a sequence in their midst never times out.
+std::optional<Key> PosixTerminal::decoded_key() {
+  const Nanoseconds now = waiting_bytes_ > 0 ? waiting_seen_at_ : monotonic_now();
+  return decoder_.next(now);
 }
 
 // Waits read no keys: what is typed meanwhile stays in the system's buffer for
@@ -675,11 +683,22 @@ void PosixTerminal::discard_recorded_signals() {
   }
 }
 
+namespace {
+
+// A terminal that is not the session's controlling one (as in a session
+// started without one, which `su -c` makes) has no foreground to lose.
+bool foreground_of(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group == getpgrp() || (group < 0 && errno == ENOTTY);
+}
+
+}  // namespace
+
 // In the foreground of every terminal it uses: the one it reads keys from
 // and the one it draws on (with piped input, only that one).
 bool PosixTerminal::in_foreground() const {
   for (const auto& [fd, is_tty] : {std::pair{in_fd_, in_is_tty_}, std::pair{out_fd_, out_is_tty_}}) {
-    if (is_tty && tcgetpgrp(fd) != getpgrp()) return false;
+    if (is_tty && !foreground_of(fd)) return false;
   }
   return true;
 }

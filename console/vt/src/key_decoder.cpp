@@ -96,8 +96,12 @@ std::optional<Key> KeyDecoder::escape_sequence(Nanoseconds now) {
     return drop(3, bytes_[2].value == 'D' ? Key::left() : special);
   }
   if (introducer != '[') return drop(2, special);  // Alt with a key
+  return control_sequence(now);
+}
 
-  // CSI: parameter and intermediate bytes, then one final byte.
+// CSI: parameter and intermediate bytes, then one final byte.
+std::optional<Key> KeyDecoder::control_sequence(Nanoseconds now) {
+  const Key special = Key::character(0);
   size_t i = 2;
   while (i < bytes_.size() && i < longest_sequence && bytes_[i].value >= 0x20 && bytes_[i].value <= 0x3F) ++i;
   if (i >= longest_sequence) return drop(i, special);

@@ -195,6 +195,8 @@ class Display {
   virtual void render(const ScreenModel& model, Cursor cursor, std::string& out) = 0;
   virtual void release(Cursor cursor, std::string& out) = 0;
   virtual bool shows_size_message() const { return false; }
+  // How many of the model's top rows the terminal does not show.
+  virtual int hidden_rows() const { return 0; }
 
   void set_blink_phase(bool visible) { blink_visible_ = visible; }
   bool blink_phase() const { return blink_visible_; }
@@ -254,9 +256,9 @@ class Display {
     return 0;
   }
 
-  void draw_changes(const ScreenModel& model, int rows, std::string& out) {
+  void draw_changes(const ScreenModel& model, int first_row, int last_row, std::string& out) {
     draws_blinking_ = false;
-    for (int r = 1; r <= rows; ++r) draw_row(model, r, out);
+    for (int r = first_row; r <= last_row; ++r) draw_row(model, r, out);
   }
 
   void draw_row(const ScreenModel& model, int r, std::string& out) {
@@ -407,10 +409,10 @@ class Display {
   void forget_last_frame() { last_frame_current_ = false; }
 
   // Drawn blinking: the terminal is left with its blinking cells lit.
-  void draw_blinking_lit(int rows, std::string& out) {
+  void draw_blinking_lit(int first_row, int last_row, std::string& out) {
     if (!last_model_ || encoders_.blink != BlinkStyle::drawn || blink_visible_) return;
     blink_visible_ = true;
-    draw_changes(*last_model_, rows, out);
+    draw_changes(*last_model_, first_row, last_row, out);
   }
 
   Encoders encoders_;
@@ -471,10 +473,17 @@ class FullScreen final : public Display {
       show_size_message(model, out);
       return;
     }
-    if (!taken_ || showing_message_ || repaint_pending_) take_terminal(out);
-    if (repaint_pending_ || showing_message_) erase_for_repaint(model, out);
+    const int hidden = rows_to_hide(model, cursor);
+    // Showing the top rows again moves every row: drawn whole, unless a
+    // program's screen stands there, which the model does not hold.
+    if (hidden < hidden_ && !holds_program_screen()) repaint_pending_ = true;
+    const bool repaint = repaint_pending_ || showing_message_;
+    if (repaint) hidden_ = hidden;
+    if (!taken_ || repaint) take_terminal(out);
+    if (repaint) erase_for_repaint(model, out);
+    if (hidden > hidden_) scroll_rows_out_of_view(hidden, model, out);
     apply_scrolls(model, out);
-    draw_changes(model, drawn_rows(), out);
+    draw_changes(model, first_row(), last_row(), out);
     place_cursor(cursor, out);
     remember(model, cursor);
   }
@@ -482,10 +491,11 @@ class FullScreen final : public Display {
   void release(Cursor cursor, std::string& out) override {
     forget_last_frame();
     if (!showing_message_) {
-      draw_blinking_lit(drawn_rows(), out);
+      draw_blinking_lit(first_row(), last_row(), out);
       out += region_reset;  // homes the cursor, which is placed again below
       margin_bottom_ = 0;
-      at_row_ = at_column_ = 1;
+      at_row_ = first_row();
+      at_column_ = 1;
     }
     append_modes_given_back(out);
     pen_ = Pen{};
@@ -504,10 +514,74 @@ class FullScreen final : public Display {
     return out;
   }
 
+  int hidden_rows() const override { return hidden_; }
+
  private:
-  int drawn_rows() const { return std::min(screen_rows, rows_); }
-  // The last row a line feed may reach without scrolling: the region's bottom.
-  int region_bottom() const { return std::min(mode_.bottom_row(), rows_); }
+  // ---- The rows shown ----
+  //
+  // A screen whose whole 25 rows scroll (the batch runner's) fits a window
+  // of fewer rows as a line-oriented terminal would: while text stays above
+  // the window's last row the top rows show; once it goes lower, the top
+  // rows scroll out of view. Model rows are drawn on terminal rows
+  // `hidden_` fewer.
+
+  int first_row() const { return hidden_ + 1; }
+  int last_row() const { return std::min(screen_rows, rows_ + hidden_); }
+  int terminal_row(int model_row) const { return model_row - hidden_; }
+
+  // The top rows to leave out so that the cursor and the lowest row with
+  // anything on it show.
+  int rows_to_hide(const ScreenModel& model, Cursor cursor) const {
+    if (mode_.scroll != ScrollRule::whole_screen || rows_ >= screen_rows) return 0;
+    int lowest = cursor.row;
+    for (int r = screen_rows; r > lowest; --r) {
+      if (printed_extent(model, r) > 0) {
+        lowest = r;
+        break;
+      }
+    }
+    return std::max(0, lowest - rows_);
+  }
+
+  bool holds_program_screen() const {
+    for (const Row& row : front_)
+      for (const FrontCell& cell : row)
+        if (cell.known && cell.assumed) return true;
+    return false;
+  }
+
+  // Line feeds at the window's bottom push the top rows out of view; each
+  // row keeps what it shows. The rows brought in are blank, in the pen's
+  // background where the terminal erases in it.
+  void scroll_rows_out_of_view(int hidden, const ScreenModel& model, std::string& out) {
+    const int lines = hidden - hidden_;
+    const bool erased = encoders_.erase_in_background;
+    const std::uint8_t fill = as_shown(model.at(screen_rows, screen_columns)).attr;
+    if (lines >= rows_) {  // nothing in view stays: all drawn again
+      hidden_ = hidden;
+      for (int r = first_row(); r <= last_row(); ++r)
+        for (auto& cell : front_[static_cast<size_t>(r - 1)]) cell = FrontCell{};
+      return;
+    }
+    move_to(last_row(), at_row_ == last_row() && at_column_ > 0 ? at_column_ : 1, out);
+    if (erased) set_pen(pen_to_draw(Cell{' ', fill}), out);
+    out.append(static_cast<size_t>(lines), '\n');
+    const int first_new = last_row() + 1;
+    hidden_ = hidden;
+    at_row_ = last_row();
+    at_column_ = 0;  // the line feed may or may not have returned the carriage
+    for (int r = first_new; r <= last_row(); ++r) {
+      if (erased) {
+        mark_erased(r, 1, screen_columns, fill);
+      } else {
+        for (auto& cell : front_[static_cast<size_t>(r - 1)]) cell = FrontCell{};
+      }
+    }
+  }
+
+  // The last terminal row a line feed may reach without scrolling: the
+  // region's bottom.
+  int region_bottom() const { return std::min(mode_.bottom_row() - hidden_, rows_); }
   bool fits() const { return rows_ >= mode_.rows_needed && columns_ >= screen_columns; }
 
   void take_terminal(std::string& out) {
@@ -518,7 +592,8 @@ class FullScreen final : public Display {
     append_number(region_bottom(), out);
     out += "r";  // also homes the cursor
     margin_bottom_ = region_bottom();
-    at_row_ = at_column_ = 1;
+    at_row_ = first_row();
+    at_column_ = 1;
     taken_ = true;
   }
 
@@ -532,7 +607,7 @@ class FullScreen final : public Display {
       const std::uint8_t fill = most_common_blank(model);
       set_pen(pen_to_draw(Cell{' ', fill}), out);
       out += erase_display;
-      for (int r = 1; r <= drawn_rows(); ++r) mark_erased(r, 1, screen_columns, fill);
+      for (int r = first_row(); r <= last_row(); ++r) mark_erased(r, 1, screen_columns, fill);
     } else {
       out += erase_display;
     }
@@ -544,7 +619,7 @@ class FullScreen final : public Display {
 
   std::uint8_t most_common_blank(const ScreenModel& model) const {
     std::array<int, 256> count{};
-    for (int r = 1; r <= drawn_rows(); ++r)
+    for (int r = first_row(); r <= last_row(); ++r)
       for (int c = 1; c <= screen_columns; ++c) {
         const Cell cell = as_shown(model.at(r, c));
         if (is_blank(cell)) ++count[cell.attr];
@@ -565,7 +640,7 @@ class FullScreen final : public Display {
     scrolls_shown_ = model.scroll_count();
     if (pending == 0) return;
     const int bottom = mode_.bottom_row();
-    if (pending >= static_cast<std::uint64_t>(bottom) || rows_ < bottom) {
+    if (pending >= static_cast<std::uint64_t>(bottom) || last_row() < bottom) {
       shift_front(bottom);  // nothing survives: draw the window again
       return;
     }
@@ -626,7 +701,7 @@ class FullScreen final : public Display {
   void move_to(int row, int column, std::string& out) override {
     if (at_row_ == row && at_column_ == column) return;
     std::string best(csi);
-    if (row != 1 || column != 1) append_number(row, best);
+    if (terminal_row(row) != 1 || column != 1) append_number(terminal_row(row), best);
     if (column != 1) {
       best += ';';
       append_number(column, best);
@@ -635,7 +710,7 @@ class FullScreen final : public Display {
     if (at_row_ > 0 && !crosses_margin(at_row_, row)) {
       std::string relative = vertical_move(at_row_, row) + horizontal_move(at_column_, column);
       if (relative.size() < best.size()) best = std::move(relative);
-      if (row > at_row_ && row <= region_bottom()) {
+      if (row > at_row_ && terminal_row(row) <= region_bottom()) {
         std::string feeds(1, '\r');
         feeds.append(static_cast<size_t>(row - at_row_), '\n');
         feeds += horizontal_move(1, column);
@@ -650,13 +725,15 @@ class FullScreen final : public Display {
   // Whether a move between the two rows would cross the bottom margin of
   // the region the terminal has (none once it is reset).
   bool crosses_margin(int from, int to) const {
-    return margin_bottom_ > 0 && (from <= margin_bottom_) != (to <= margin_bottom_);
+    return margin_bottom_ > 0 && (terminal_row(from) <= margin_bottom_) != (terminal_row(to) <= margin_bottom_);
   }
 
   void place_cursor(Cursor cursor, std::string& out) {
     // A wrap_pending cursor stands on the cell just written, as a terminal's
-    // own cursor does after filling the last column.
-    move_to(cursor.row, cursor.wrap_pending() ? screen_columns : cursor.column, out);
+    // own cursor does after filling the last column. A cursor on a row out
+    // of view shows on the nearest row in view.
+    move_to(std::clamp(cursor.row, first_row(), last_row()), cursor.wrap_pending() ? screen_columns : cursor.column,
+            out);
   }
 
   // ---- Size message ----
@@ -712,7 +789,8 @@ class FullScreen final : public Display {
   int rows_ = screen_rows;
   int columns_ = screen_columns;
   std::uint64_t scrolls_shown_ = 0;
-  int margin_bottom_ = 0;        // the terminal's region ends here; 0: no region of ours
+  int margin_bottom_ = 0;        // the terminal's region ends on this terminal row; 0: no region of ours
+  int hidden_ = 0;               // model rows above the terminal's top row
   bool scrolls_synced_ = false;  // scrolls_shown_ holds the model's count
   bool repaint_pending_ = true;  // clear and draw every cell
   bool showing_message_ = false;
@@ -768,7 +846,7 @@ class LineOriented final : public Display {
     if (!taken_) take_terminal(body);
     const size_t taking = body.size();
     apply_scrolls(model, body);
-    draw_changes(model, bottom_, body);  // no line below the bottom row
+    draw_changes(model, 1, bottom_, body);  // no line below the bottom row
     place_cursor(cursor, body);
     remember(model, cursor);
     if (body.size() == taking) {
@@ -782,7 +860,7 @@ class LineOriented final : public Display {
   void release(Cursor cursor, std::string& out) override {
     forget_last_frame();
     if (!taken_) return;  // never touched
-    draw_blinking_lit(bottom_, out);
+    draw_blinking_lit(1, bottom_, out);
     append_modes_given_back(out);
     pen_ = Pen{};
     place_cursor(cursor, out);
@@ -970,6 +1048,7 @@ void Renderer::render(const ScreenModel& model, Cursor cursor, std::string& out)
 }
 void Renderer::release(Cursor cursor, std::string& out) { display_->release(cursor, out); }
 bool Renderer::shows_size_message() const { return display_->shows_size_message(); }
+int Renderer::rows_out_of_view() const { return display_->hidden_rows(); }
 
 std::string Renderer::emergency_reset(DisplayMode mode, const RenderStyle& style) {
   if (mode.kind == DisplayMode::Kind::inline_lines && style.plain_text) return {};

@@ -815,6 +815,74 @@ TEST(Renderer, SwitchedToFullScreenTheNextFrameClearsAndDrawsWhole) {
   EXPECT_EQ(view.difference(cleared, 25, {2, 1}, true), "");
 }
 
+// ---- The whole screen in a window of fewer rows ----
+
+DisplayMode runner_screen() { return DisplayMode::full_screen(24, ScrollRule::whole_screen); }
+
+// The runner's 25 rows in a 24-row window: the top ones while text stays
+// above the bottom row, then the lowest ones, pushed up as text scrolls; a
+// clear shows the top again.
+TEST(Renderer, AWholeScreenInAShorterWindowShowsItsLowestRowsInUse) {
+  for (const bool bce : {false, true}) {
+    RenderStyle style;
+    style.bce = bce;
+    Frames f(runner_screen(), style, 24, 80);
+    vt::VtermView view(24, 80, style, false);
+    ScreenModel model;
+    write_text(model, 1, 1, "C:\\>", default_attribute);
+    view.feed(f.frame(model, {1, 4}));
+    EXPECT_EQ(f.renderer.rows_out_of_view(), 0);
+    EXPECT_EQ(view.difference(model, 24, {1, 4}, true), "") << bce;
+    for (int r = 2; r <= 25; ++r) write_text(model, r, 1, "line " + std::to_string(r), default_attribute);
+    view.feed(f.frame(model, {25, 8}));
+    EXPECT_EQ(f.renderer.rows_out_of_view(), 1);
+    EXPECT_EQ(view.difference(model, 24, {25, 8}, true, 1), "") << bce;
+    EXPECT_EQ(view.at(1, 6).glyph, U'2');
+    // The whole screen scrolls: one line feed at the window's bottom.
+    model.scroll_up(screen_rows, default_attribute);
+    write_text(model, 25, 1, "next", default_attribute);
+    const std::string scrolled = f.frame(model, {25, 5});
+    EXPECT_EQ(scrolled.find("line"), std::string::npos) << testing::PrintToString(scrolled);
+    view.feed(scrolled);
+    EXPECT_EQ(view.difference(model, 24, {25, 5}, true, 1), "") << bce;
+    model.fill(Cell{});
+    view.feed(f.frame(model, {1, 1}));
+    EXPECT_EQ(f.renderer.rows_out_of_view(), 0);
+    EXPECT_EQ(view.difference(model, 24, {1, 1}, true), "") << bce;
+  }
+}
+
+// Only a window below 80x24 is too small for it, and it never asks the
+// window for a 25th row.
+TEST(Renderer, AWholeScreenNeedsOnly24Rows) {
+  Frames fits(runner_screen(), {}, 24, 80);
+  const std::string out = fits.frame(filled(green));
+  EXPECT_EQ(out.find("This episode needs"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[8;"), std::string::npos);
+  Frames small(runner_screen(), {}, 23, 80);
+  EXPECT_NE(small.frame(filled(green)).find("This episode needs a terminal of at least 80x24; this one is 80x23."),
+            std::string::npos);
+}
+
+// A program's screen stands where the runner's lowest rows were shown: the
+// runner's next lines go on in the same rows, never drawn whole over it.
+TEST(Renderer, AProgramsScreenKeepsTheRowsInView) {
+  Frames f(runner_screen(), {}, 24, 80);
+  ScreenModel model;
+  write_text(model, 25, 1, "C:\\>", default_attribute);
+  f.frame(model, {25, 4});
+  ASSERT_EQ(f.renderer.rows_out_of_view(), 1);
+  f.release({25, 4});
+  f.renderer.forget_terminal_state();
+  model.fill(Cell{});
+  f.renderer.adopt_program_screen(model, {11, 1});  // terminal row 10
+  write_text(model, 11, 1, "after", default_attribute);
+  const std::string out = f.frame(model, {12, 1});
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(f.rules.strict().at(10, 1).glyph, U'a') << testing::PrintToString(out);
+  EXPECT_EQ(f.renderer.rows_out_of_view(), 1);
+}
+
 // After a program on the whole screen: what it drew stays until the
 // runner's own text reaches it, and scrolls with the screen.
 TEST(Renderer, AnAdoptedProgramScreenStaysUnderTheRunnersLines) {

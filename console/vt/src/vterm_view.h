@@ -6,6 +6,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/screen.h"
@@ -61,15 +62,17 @@ class VtermView {
 
   // The first way the emulator differs from `model` on rows 1-`rows` and at
   // the cursor, as text; empty when it shows the model. Drawn blinking cells
-  // show their glyph when `blink_lit`.
-  std::string difference(const ScreenModel& model, int rows, Cursor cursor_wanted, bool blink_lit) const {
+  // show their glyph when `blink_lit`. With `out_of_view` top rows of the
+  // model not shown, terminal row r shows model row r + `out_of_view`.
+  std::string difference(const ScreenModel& model, int rows, Cursor cursor_wanted, bool blink_lit,
+                         int out_of_view = 0) const {
     for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= screen_columns; ++c) {
-        const std::string wrong = cell_difference(model.at(r, c), at(r, c), blink_lit);
+        const std::string wrong = cell_difference(model.at(r + out_of_view, c), at(r, c), blink_lit);
         if (!wrong.empty()) return "cell " + std::to_string(r) + "," + std::to_string(c) + ": " + wrong;
       }
     }
-    int row = cursor_wanted.row;
+    int row = std::max(1, cursor_wanted.row - out_of_view);  // a cursor out of view shows on the top row
     const int column = cursor_wanted.wrap_pending() ? screen_columns : cursor_wanted.column;
     if (line_oriented_) row = std::min(row, rows_);  // the terminal's bottom row is the cursor's line
     const Cursor at_cursor = cursor();

@@ -85,6 +85,7 @@ class PosixTerminal final : public RunnerTerminal {
   void classify_input();
   // read_key, or read_key_until when `until` is set.
   std::optional<Key> next_key(std::optional<Nanoseconds> until, bool& timed_out);
+  std::optional<Key> decoded_key();
   void read_input();
   bool take_waiting_byte();
   void read_one_byte();
@@ -100,6 +101,7 @@ class PosixTerminal final : public RunnerTerminal {
   void stop_for_job_control();
   void take_back_if_foreground(bool repaint_whole);
   std::optional<Cursor> query_cursor_through_output();
+  std::optional<Cursor> in_model(std::optional<Cursor> on_terminal) const;
   std::optional<Cursor> await_cursor_report(int fd, std::string& bytes, bool& ended);
   void discard_recorded_signals();
   void refresh_blink(Nanoseconds now);

@@ -52,6 +52,7 @@ class KeyDecoder {
   // Each returns the key and consumes its bytes, or nullopt with nothing
   // consumed when the sequence is not decided yet.
   std::optional<Key> escape_sequence(Nanoseconds now);
+  std::optional<Key> control_sequence(Nanoseconds now);
   std::optional<Key> utf8_character(Nanoseconds now);
   bool timed_out(size_t last_index, Nanoseconds now) const;
   bool continues_line_end() const;

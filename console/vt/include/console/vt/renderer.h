@@ -57,6 +57,10 @@ class Renderer {
   // Whether frames show the size message: the terminal is too small for a
   // full screen.
   bool shows_size_message() const;
+  // How many of the model's top rows are out of view: a screen whose whole
+  // 25 rows scroll, in a window of fewer rows, shows its lowest rows in use
+  // (so terminal row r shows model row r + this).
+  int rows_out_of_view() const;
   // Forgets what the terminal shows, so the next frame is drawn whole.
   void request_repaint();
   // Someone else wrote to the terminal (a command): colours, modes and, on a
