@@ -35,11 +35,11 @@ TEST(OpenBeneath, ReachesOnlyWhatLiesInsideTheFolder) {
     bool by_walk;    // reached by the walk that follows no link
   };
   const Case cases[] = {
-      {"SUB/IN.TXT", true, true},          {"", true, true},
-      {"INLINK/IN.TXT", true, false},      {"SUB/UPIN.TXT", true, false},
-      {"LINK/V.TXT", false, false},        {"UP/V.TXT", false, false},
-      {"FLINK.TXT", false, false},         {"../x", false, false},
-      {"SUB/../../x", false, false},       {outside.path().c_str(), false, false},
+      {"SUB/IN.TXT", true, true},     {"", true, true},
+      {"INLINK/IN.TXT", true, false}, {"SUB/UPIN.TXT", true, false},
+      {"LINK/V.TXT", false, false},   {"UP/V.TXT", false, false},
+      {"FLINK.TXT", false, false},    {"../x", false, false},
+      {"SUB/../../x", false, false},  {outside.path().c_str(), false, false},
   };
   const int root = ::open(c.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(root, 0);
