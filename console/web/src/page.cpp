@@ -2,7 +2,6 @@
 // program the batch runner starts, all sharing the page's keys, time, tones
 // and drive C:, each with its own terminal renderer, environment and folder,
 // as a process of its own would have them.
-#include <ctime>
 #include <variant>
 
 #include "bridge.h"
