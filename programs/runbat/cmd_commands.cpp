@@ -400,9 +400,9 @@ void chcp_command(Interpreter& run, const CommandCall& call) {
 
 std::span<const BuiltIn> cmd_commands() {
   static const BuiltIn table[] = {
-      {"SETLOCAL", {}, cmd_only, setlocal_command, "cmd.exe: keep the variables until ENDLOCAL (ENABLEDELAYEDEXPANSION)"},
+      {"SETLOCAL", {}, cmd_only, setlocal_command, "cmd.exe: keep the variables until ENDLOCAL (and delayed expansion)"},
       {"ENDLOCAL", {}, cmd_only, endlocal_command, "cmd.exe: give the variables back as SETLOCAL found them"},
-      {"COLOR", {}, cmd_only, color_command, "cmd.exe: set the screen's colours (COLOR fb; alone: as they were)"},
+      {"COLOR", {}, cmd_only, color_command, "cmd.exe: set the colours (COLOR fb; alone: as they were)"},
       {"TITLE", {}, cmd_only, title_command, "cmd.exe: set the window's title"},
       {"MODE", {}, cmd_only, mode_command, "cmd.exe: ask the window for a size (MODE CON COLS=c LINES=l)"},
       {"START", {}, cmd_only, start_command, "cmd.exe: says nothing and goes on; /WAIT runs the command"},
