@@ -400,7 +400,7 @@ void chcp_command(Interpreter& run, const CommandCall& call) {
 
 std::span<const BuiltIn> cmd_commands() {
   static const BuiltIn table[] = {
-      {"SETLOCAL", {}, cmd_only, setlocal_command, "cmd.exe: keep the variables until ENDLOCAL (and delayed expansion)"},
+      {"SETLOCAL", {}, cmd_only, setlocal_command, "cmd.exe: save the variables until ENDLOCAL; delayed expansion"},
       {"ENDLOCAL", {}, cmd_only, endlocal_command, "cmd.exe: give the variables back as SETLOCAL found them"},
       {"COLOR", {}, cmd_only, color_command, "cmd.exe: set the colours (COLOR fb; alone: as they were)"},
       {"TITLE", {}, cmd_only, title_command, "cmd.exe: set the window's title"},
