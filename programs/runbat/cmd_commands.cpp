@@ -138,7 +138,9 @@ std::vector<std::string> quoted_words(std::string_view tail) {
     while (at < tail.size() && (tail[at] == ' ' || tail[at] == '\t')) ++at;
     const size_t start = at;
     bool quoted = false;
-    while (at < tail.size() && (quoted || (tail[at] != ' ' && tail[at] != '\t'))) quoted = quoted != (tail[at++] == '"');
+    for (; at < tail.size() && (quoted || (tail[at] != ' ' && tail[at] != '\t')); ++at) {
+      if (tail[at] == '"') quoted = !quoted;
+    }
     if (at > start) words.emplace_back(tail.substr(start, at - start));
   }
   return words;

@@ -14,8 +14,6 @@ namespace runbat {
 
 namespace {
 
-constexpr std::string_view incorrect_syntax = "The syntax of the command is incorrect.";
-
 // What the running logical line shares: the variables when it was read and
 // the FOR variables in force.
 struct CmdScope {

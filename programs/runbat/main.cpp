@@ -120,13 +120,18 @@ int run_batch_job(con::Console& console, con::RunnerPlatform& platform, const ru
   return runbat::run_command_line(machine, settings, line).status;
 }
 
+// --cmd before the rest: every batch file (and the /C line) is cmd.exe's.
+bool take_cmd_switch(std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments[0] != "--cmd") return false;
+  arguments.erase(arguments.begin());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  // --cmd before the rest: every batch file (and the /C line) is cmd.exe's.
-  const bool cmd_dialect = !arguments.empty() && arguments[0] == "--cmd";
-  if (cmd_dialect) arguments.erase(arguments.begin());
+  const bool cmd_dialect = take_cmd_switch(arguments);
   if (arguments.empty()) {
     std::fputs(help().c_str(), stderr);
     return usage_error;
