@@ -43,7 +43,10 @@ TEST(RunbatEndToEnd, AnsiColoursAtTheCursorThenTheWholeScreenAfterCls) {
               "ECHO \x1b[44m\x1b[2J\x1b[12;30H\x1b[1;33mGOLD\x1b[s\x1b[1;1Htop\x1b[u!\r\n"
               "PAUSE > NUL\r\n");
   e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, "TITLE.BAT"));
-  ASSERT_TRUE(s.wait_for_text("RED plain")) << s.screen_text();
+  // Shown as it is written: the line, then the cursor below it at the PAUSE.
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.screen_text().find("RED plain") != std::string::npos && s.cursor().second == 1;
+  })) << s.screen_text();
   // Line-oriented: on the cursor's line, bright red, and, once the batch has
   // set a colour, the plain text in real grey.
   const auto [row, column] = s.cursor();
@@ -273,6 +276,20 @@ TEST(RunbatEndToEnd, CtrlCAtAPauseAnsweredNLeavesTheCallingShellRunning) {
   EXPECT_NE(s.screen_text().find("batch went on"), std::string::npos) << s.screen_text();
   EXPECT_EQ(s.wait_for_exit(), 0);
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// A loop that runs no command and reads no key still looks for Ctrl-C now
+// and then.
+TEST(RunbatEndToEnd, CtrlCInALoopOfLinesAloneAsks) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "SPIN.BAT", "@ECHO OFF\r\nECHO spinning\r\n:A\r\nGOTO A\r\n");
+  e2e::PtySession s("/bin/sh", under_a_shell(folder, "SPIN.BAT"));
+  ASSERT_TRUE(s.wait_for_text("spinning")) << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text(question_end)) << s.screen_text();
+  s.type("y");
+  ASSERT_TRUE(s.wait_for_text("shell went on 130")) << s.screen_text();
+  EXPECT_EQ(s.wait_for_exit(), 0);
 }
 
 // Presses at every phase of the loop: while runbat reads its lines, while

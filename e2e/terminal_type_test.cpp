@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/harness/pty_session.h"
 
@@ -84,6 +85,56 @@ TEST(TerminalType, RunbatWritesPlainTextOnADumbTerminal) {
             "\r\n"
             "refused\r\n"
             "Press any key to continue . . .\r\n");
+}
+
+// Into a pipe, whatever TERM says, the line-oriented programs write their
+// text alone, every line of it as it is written: runbat a batch's 10,000
+// lines (not only its last screen), countdown its announcement.
+TEST(TerminalType, LineOrientedProgramsWritePlainTextIntoAPipe) {
+  std::string batch = "@ECHO OFF\r\n";
+  std::string expected;
+  for (int i = 1; i <= 10000; ++i) {
+    batch += "ECHO line " + std::to_string(i) + "\r\n";
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* term;
+  } cases[] = {
+      {"runbat", {"ECHO10K.BAT"}, "xterm-256color"},
+      {"runbat", {"ECHO10K.BAT"}, "dumb"},
+      {"countdown", {"20"}, "xterm-256color"},
+      {"countdown", {"20"}, "dumb"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.program) + " TERM=" + c.term;
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "ECHO10K.BAT", std::ios::binary) << batch;
+    SessionOptions options{25,
+                           80,
+                           c.arguments,
+                           folder.path(),
+                           {{"TERM", c.term}, {"DIEH", "3"}, {"DIEM", "10"}, {"SND", "0"}, {"EPISODES_SOUND", "none"}},
+                           {}};
+    options.output_pipe = true;
+    options.clock_speed = 10;
+    PtySession s(episode_binary(c.program), options);
+    std::string out;
+    ASSERT_TRUE(s.wait_for([&] {
+      out += s.read_piped_output();
+      return out.find(c.program == std::string("runbat") ? "line 10000\r\n" : "Hours Remain") != std::string::npos;
+    })) << label
+        << " " << out.size();
+    ASSERT_EQ(s.wait_for_exit(), 0) << label;
+    out += s.read_piped_output();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << label;
+    if (c.program == std::string("runbat")) {
+      EXPECT_EQ(out, expected) << label;
+    } else {
+      EXPECT_EQ(out, "\r\n 3 Ostrel Hours Remain") << label;
+    }
+  }
 }
 
 // 80x24 for the repair, which needs 25 rows: the window is asked once, the

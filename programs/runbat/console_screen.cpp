@@ -22,11 +22,39 @@ std::uint8_t dos_code(const con::Key& key) {
 
 }  // namespace
 
-void ConsoleScreen::present() { platform_.terminal().present(console_.screen(), console_.cursor()); }
+void ConsoleScreen::present() {
+  platform_.terminal().present(console_.screen(), console_.cursor());
+  unsent_ = false;
+  sent_at_ = platform_.clock().now();
+  scrolls_sent_ = console_.screen().scroll_count();
+}
+
+void ConsoleScreen::present_if_due() {
+  if (unsent_ && platform_.clock().now() - sent_at_ >= flush_interval) present();
+}
+
+bool ConsoleScreen::interrupted() {
+  present_if_due();
+  return platform_.terminal().take_interrupt();
+}
 
 // ---- Output ----
 
+// In pieces of at most one line (or a row's width), so that a long text
+// never scrolls lines off the screen between two presents unsent.
 void ConsoleScreen::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t n = std::min<size_t>(bytes.size(), con::screen_columns);
+    if (const size_t line_end = bytes.substr(0, n).find('\n'); line_end != std::string_view::npos) n = line_end + 1;
+    write_piece(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (console_.screen().scroll_count() >= scrolls_sent_ + most_unsent_scrolls) present();
+  }
+  present_if_due();
+}
+
+void ConsoleScreen::write_piece(std::string_view bytes) {
+  unsent_ = true;
   const con::DosOutputEffects effects = console_.write_dos_output(bytes);
   if (effects.screen_erased) take_whole_screen();
   if (effects.colour_set && !real_colours_) {

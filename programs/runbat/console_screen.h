@@ -4,6 +4,9 @@
 // the first clear of the screen, then on the terminal's top-left 80x25; its
 // keys, Ctrl-C among them, from the terminal.
 
+#include <chrono>
+#include <cstdint>
+
 #include "console/console.h"
 #include "runbat/dos_screen.h"
 
@@ -19,17 +22,31 @@ class ConsoleScreen final : public DosScreen {
     return con::DisplayMode::full_screen(con::window_rows, con::ScrollRule::whole_screen);
   }
 
-  ConsoleScreen(con::Console& console, con::RunnerPlatform& platform) : console_(console), platform_(platform) {}
+  // While a batch writes without waiting, what the screen shows is sent at
+  // least this often, as DOS's screen scrolled the whole time.
+  static constexpr con::Nanoseconds flush_interval = std::chrono::milliseconds(50);
+  // And before this many scrolls pile up unsent, so no line leaves the
+  // 25-row screen unseen: text into a pipe or a file is written line by
+  // line, each line of it.
+  static constexpr std::uint64_t most_unsent_scrolls = 16;
+
+  ConsoleScreen(con::Console& console, con::RunnerPlatform& platform)
+      : console_(console), platform_(platform), sent_at_(platform.clock().now()) {}
 
   void write(std::string_view bytes) override;
   void clear() override;
   KeyRead read_key(std::optional<con::Nanoseconds> deadline) override;
   void before_program() override;
   void after_program() override;
-  bool interrupted() override { return platform_.terminal().take_interrupt(); }
+  // Between lines: output written long enough ago goes out, then a Ctrl-C
+  // is looked for.
+  bool interrupted() override;
+  bool shows_pc_colours() const override { return whole_screen_; }
 
  private:
   void present();
+  void write_piece(std::string_view bytes);
+  void present_if_due();
   void take_whole_screen();
   void go_on_where_the_program_left_the_cursor();
 
@@ -38,6 +55,9 @@ class ConsoleScreen final : public DosScreen {
   bool whole_screen_ = false;  // the first clear has been
   bool real_colours_ = false;  // a batch has set a colour
   bool program_drew_ = false;  // on the whole screen, since the last clear
+  bool unsent_ = false;        // written since the last present
+  con::Nanoseconds sent_at_{0};
+  std::uint64_t scrolls_sent_ = 0;  // the model's scroll count at the last present
 };
 
 }  // namespace runbat

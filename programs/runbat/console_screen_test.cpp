@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "console/testing/test_platform.h"
@@ -31,6 +33,7 @@ TEST(ConsoleScreen, WritesAtTheCursorsLineAsRow25AndTheWholeScreenScrolls) {
   EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
   EXPECT_TRUE(run.terminal().display_switches.empty());
   EXPECT_TRUE(run.terminal().pc_defaults_as_terminal);
+  EXPECT_FALSE(run.screen.shows_pc_colours());
 }
 
 TEST(ConsoleScreen, AnsiColoursAndPlacesGoIntoTheModelAndMakeColoursReal) {
@@ -52,6 +55,7 @@ TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {
       run.screen.clear();
     }
     run.screen.clear();
+    EXPECT_TRUE(run.screen.shows_pc_colours());
     ASSERT_EQ(run.terminal().display_switches.size(), 1u) << by_sequence;
     const DisplayMode mode = run.terminal().display_switches[0].mode;
     EXPECT_EQ(mode.kind, DisplayMode::Kind::full_screen);
@@ -69,6 +73,55 @@ TEST(ConsoleScreen, CtrlCAtAKeyReadIsAnInterrupt) {
   run.terminal().press(con::Key::interrupt());
   EXPECT_TRUE(run.screen.interrupted());
   EXPECT_FALSE(run.screen.interrupted());
+}
+
+// A batch that writes without waiting is shown as it goes, at least every
+// 50 ms of the (virtual) clock, not once per line; between lines too, when
+// nothing more is written.
+TEST(ConsoleScreen, WhileTheBatchWritesWithoutWaitingTheScreenIsSentEvery50Milliseconds) {
+  Runner run;
+  con::testing::VirtualClock& clock = run.platform.virtual_clock();
+  std::vector<con::Nanoseconds> sent;
+  run.terminal().on_present = [&](const con::ScreenModel&, Cursor) { sent.push_back(clock.now()); };
+  const con::Nanoseconds start = clock.now();
+  for (int i = 0; i < 20; ++i) {
+    run.screen.write("line " + std::to_string(i) + "\r\n");
+    clock.advance(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_LE(sent.size(), 5u);
+  EXPECT_LE(sent[0] - start, ConsoleScreen::flush_interval + std::chrono::milliseconds(10));
+  for (size_t i = 1; i < sent.size(); ++i)
+    EXPECT_LE(sent[i] - sent[i - 1], ConsoleScreen::flush_interval + std::chrono::milliseconds(10)) << i;
+
+  clock.advance(ConsoleScreen::flush_interval);
+  EXPECT_FALSE(run.screen.interrupted());  // what was left is sent
+  const size_t before = sent.size();
+  run.screen.write("last");
+  EXPECT_FALSE(run.screen.interrupted());
+  EXPECT_EQ(sent.size(), before);
+  clock.advance(ConsoleScreen::flush_interval);
+  EXPECT_FALSE(run.screen.interrupted());
+  EXPECT_EQ(sent.size(), before + 1);
+  EXPECT_EQ(trimmed_row(run.terminal().shown, 25), "last");
+  EXPECT_FALSE(run.screen.interrupted());
+  EXPECT_EQ(sent.size(), before + 1);  // nothing new: nothing sent
+}
+
+// Written at once, a long text is still sent before any of its lines leaves
+// the 25-row screen, so output that is not a terminal gets every line.
+TEST(ConsoleScreen, ALongTextIsSentBeforeItsLinesLeaveTheScreen) {
+  Runner run;
+  std::set<std::string> seen;
+  run.terminal().on_present = [&](const con::ScreenModel& model, Cursor) {
+    for (int r = 1; r <= con::screen_rows; ++r) seen.insert(trimmed_row(model, r));
+  };
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "L" + std::to_string(i) + "\r\n";
+  text += std::string(400, 'w');  // rows of one line, wrapped
+  run.screen.write(text);
+  for (int i = 0; i < 200 - con::screen_rows; ++i) EXPECT_TRUE(seen.count("L" + std::to_string(i))) << i;
+  EXPECT_LE(run.terminal().presents, 200 / 10);
 }
 
 TEST(ConsoleScreen, BelBeepsThroughTheToneOutput) {

@@ -239,6 +239,7 @@ void PosixTerminal::resume_after_command() {
 }
 
 void PosixTerminal::resume_after_program() {
+  last_read_at_ = monotonic_now();
   if (const int sig = handlers_->end_command()) end_by_signal(sig);
   suspended_ = false;
   released_ = true;
@@ -271,6 +272,7 @@ std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& tim
 
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
+  last_read_at_ = monotonic_now();
   for (;;) {
     if (interrupted_) {
       interrupted_ = false;

@@ -111,10 +111,12 @@ std::optional<Cursor> PosixTerminal::query_cursor_through_output() {
 
 // Called between batch lines: the clock costs no system call, the look at
 // the signal pipe and at what was typed does, so it is made only now and
-// then. Keys read here wait for the runner's own next key read.
+// then. Keys read here wait for the runner's own next key read. A Ctrl-C
+// typed before the look stays in the terminal: the runner's next read (a
+// key, or the cursor query after the next program) has it.
 bool PosixTerminal::take_interrupt() {
   const Nanoseconds now = monotonic_now();
-  if (!interrupted_ && now >= next_interrupt_look_) {
+  if (!interrupted_ && now >= next_interrupt_look_ && now - last_read_at_ >= typed_ahead_period) {
     next_interrupt_look_ = now + interrupt_look_interval;
     look_for_interrupt();
   }

@@ -53,7 +53,8 @@ RenderStyle render_style(const Settings& settings, const TerminalCapabilities& t
   style.colours = settings.colours.value_or(terminal.palette256 ? ColourDepth::palette256 : ColourDepth::ansi16);
   style.repeat = settings.repeat.value_or(terminal.repeat);
   style.bce = terminal.background_colour_erase;
-  style.plain_text = output_is_terminal && !terminal.places_cursor;
+  style.plain_text = !output_is_terminal || !terminal.places_cursor;
+  style.pc_screen = settings.pc_screen;
   return style;
 }
 

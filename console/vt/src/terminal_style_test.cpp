@@ -78,15 +78,18 @@ TEST(TerminalCapabilities, SettingsOverTheTerminal) {
   EXPECT_TRUE(chosen.utf8);
 }
 
-// Plain text only on a terminal that cannot place the cursor; a file or a
-// pipe gets what it always got, whatever TERM says.
-TEST(TerminalCapabilities, PlainTextOnlyOnADumbTerminal) {
+// Plain text on a terminal that cannot place the cursor and into any file
+// or pipe, whatever TERM says; escape sequences only for a terminal that
+// can place the cursor.
+TEST(TerminalCapabilities, PlainTextOnADumbTerminalAndIntoFilesAndPipes) {
   const TerminalCapabilities dumb = terminal_capabilities("dumb", fake_terminfo);
   const TerminalCapabilities unset = terminal_capabilities("", fake_terminfo);
+  const TerminalCapabilities xterm = terminal_capabilities("xterm", fake_terminfo);
   EXPECT_TRUE(render_style({}, dumb, true).plain_text);
   EXPECT_TRUE(render_style({}, unset, true).plain_text);
-  EXPECT_FALSE(render_style({}, dumb, false).plain_text);
-  EXPECT_FALSE(render_style({}, terminal_capabilities("xterm", fake_terminfo), true).plain_text);
+  EXPECT_TRUE(render_style({}, dumb, false).plain_text);
+  EXPECT_TRUE(render_style({}, xterm, false).plain_text);
+  EXPECT_FALSE(render_style({}, xterm, true).plain_text);
 }
 
 }  // namespace

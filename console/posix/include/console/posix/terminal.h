@@ -73,8 +73,12 @@ class PosixTerminal final : public RunnerTerminal {
   void record_interrupt() { interrupted_ = true; }
 
   // Between batch lines the input and the signals are looked at no more
-  // often than this, so a line that runs no command costs no system call.
+  // often than this, so a line that runs no command costs no system call;
+  // and only once the batch has gone on this long since the runner last
+  // read a key or a program ended, so that keys typed ahead for the next
+  // program (after a PAUSE, say) stay in the terminal for it.
   static constexpr Nanoseconds interrupt_look_interval = std::chrono::milliseconds(20);
+  static constexpr Nanoseconds typed_ahead_period = std::chrono::milliseconds(100);
 
  private:
   // One round of waiting on the signal pipe and (when `take_keys`) standard
@@ -162,6 +166,7 @@ class PosixTerminal final : public RunnerTerminal {
   bool interrupted_ = false;  // a recorded Ctrl-C not yet read
   bool raw_kept_ = false;     // given back for a program, raw mode kept until it has the foreground
   Nanoseconds next_interrupt_look_{0};
+  Nanoseconds last_read_at_{0};       // the last key read or program's end
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;

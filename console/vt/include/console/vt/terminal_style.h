@@ -35,8 +35,10 @@ struct TerminalCapabilities {
 
 TerminalCapabilities terminal_capabilities(const std::string& terminal_type, const TerminfoSource& terminfo);
 
-// `output_is_terminal` false (a file, a pipe): written as a terminal would
-// be, whatever TERM says, so scripted runs keep their bytes.
+// Plain text (RenderStyle::plain_text) on a terminal that cannot place the
+// cursor, and into a file or a pipe, whatever TERM says: a line-oriented
+// program's output there is read as text. A full screen takes no notice:
+// scripted runs of the full-screen episodes keep their bytes.
 RenderStyle render_style(const Settings& settings, const TerminalCapabilities& terminal, bool output_is_terminal);
 
 }  // namespace con
