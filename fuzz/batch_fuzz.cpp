@@ -26,6 +26,7 @@ class SilentScreen final : public runbat::DosScreen {
   }
   void before_program() override {}
   void after_program() override {}
+  bool interrupted() override { return false; }
 
  private:
   int keys_left_ = 3;

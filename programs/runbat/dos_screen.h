@@ -33,7 +33,7 @@ class DosScreen {
   virtual void after_program() = 0;
   // Whether Ctrl-C came while the runner wrote (taken by this call); a
   // Ctrl-C during a key read comes as that read's `interrupted`.
-  virtual bool interrupted() { return false; }
+  virtual bool interrupted() = 0;
 };
 
 }  // namespace runbat

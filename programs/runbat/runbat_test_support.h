@@ -28,6 +28,7 @@ class TranscriptScreen final : public DosScreen {
   }
   void before_program() override { ++programs; }
   void after_program() override {}
+  bool interrupted() override { return false; }  // Ctrl-C comes as a key read's here
 
   void type(std::string_view text) {
     for (char c : text) keys.push_back(KeyRead::key(static_cast<std::uint8_t>(c)));
