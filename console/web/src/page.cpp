@@ -2,7 +2,6 @@
 // program the batch runner starts, all sharing the page's keys, time, tones
 // and drive C:, each with its own terminal renderer, environment and folder,
 // as a process of its own would have them.
-#include <ctime>
 #include <variant>
 
 #include "bridge.h"
@@ -101,37 +100,6 @@ class WebProgramRunner final : public ProcessRunner {
   const std::string& root_;
 };
 
-// The runner's host in a page: its programs are the page's own, called by
-// name from drive C:, with no search path of the machine's to look along.
-class WebHost final : public HostLookups {
- public:
-  explicit WebHost(const PageShared& shared) : shared_(shared) {}
-  std::string own_location() override { return "runbat"; }
-  std::vector<std::string> search_folders(std::string_view value) override { return split_search_path(value, ';'); }
-  std::optional<std::string> program_file(const std::string&, const std::string& name) override {
-    if (shared_.find(name) == nullptr) return std::nullopt;
-    return name;
-  }
-  std::optional<std::string> dos_path(const std::string& path) override {
-    std::string dos;
-    for (char c : path) dos += c == '/' ? '\\' : c;
-    return dos;
-  }
-  std::int64_t seconds_now() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-  std::optional<std::tm> local_time(std::int64_t seconds) override {
-    const auto when = static_cast<std::time_t>(seconds);
-    const std::tm* local = std::localtime(&when);  // the page runs on one thread
-    if (local == nullptr) return std::nullopt;
-    return *local;
-  }
-  bool ended_by_interrupt(const ProgramEnd& end) override {
-    return end.kind == ProgramEnd::Kind::signalled && end.code == interrupt_signal;
-  }
-
- private:
-  const PageShared& shared_;
-};
-
 class WebPlatform final : public RunnerPlatform {
  public:
   WebPlatform(PageShared& shared, const PageProgram& program, const ProgramStart& start)
@@ -141,8 +109,7 @@ class WebPlatform final : public RunnerPlatform {
         files_(shared.disk, start.folder.empty() ? std::string() : start.folder + "/"),
         interpreter_(shared, files_, start_),
         runner_(shared, files_.root()),
-        tones_(shared.tones),
-        host_(shared) {}
+        tones_(shared.tones) {}
 
   RunnerTerminal& terminal() override { return terminal_; }
   TickClock& clock() override { return clock_; }
@@ -187,6 +154,28 @@ CommandResult WebCommandInterpreter::run(std::string_view command_line) {
 }
 
 }  // namespace
+
+// ---- The runner's host ----
+
+std::optional<std::string> WebHost::dos_path(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos) return std::nullopt;
+  std::string dos;
+  for (char c : path) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+std::int64_t WebHost::seconds_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::optional<std::tm> WebHost::local_time(std::int64_t seconds) {
+  const auto when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&when, &local)) return std::nullopt;
+  return local;
+}
+
+bool WebHost::ended_by_interrupt(const ProgramEnd& end) {
+  return end.kind == ProgramEnd::Kind::signalled && end.code == interrupt_signal;
+}
 
 // A program of the table on a platform of its own; Ctrl-C ends it as the
 // interrupt signal would, its terminal given back, no hand-off written.
