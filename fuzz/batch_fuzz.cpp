@@ -27,6 +27,7 @@ class SilentScreen final : public runbat::DosScreen {
   void before_program() override {}
   void after_program() override {}
   bool interrupted() override { return false; }
+  bool shows_pc_colours() const override { return false; }
 
  private:
   int keys_left_ = 3;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -21,6 +21,17 @@ const std::filesystem::path source_root = std::filesystem::path(__FILE__).parent
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether `word` stands in `text` as a word of its own. Plain search, since
+// g++ 12's <regex> draws -Wmaybe-uninitialized under the sanitizers.
+bool has_word(const std::string& text, const std::string& word) {
+  const auto is_word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !is_word_char(text[at - 1])) && (end == text.size() || !is_word_char(text[end]))) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> every_name() {
@@ -54,7 +65,7 @@ TEST(BuiltIns, NoTwoEntriesClaimOneName) {
 TEST(BuiltIns, HelpListsEveryNameAndAlias) {
   const std::string help = built_in_help();
   for (const std::string& name : every_name()) {
-    EXPECT_TRUE(std::regex_search(help, std::regex("\\b" + name + "\\b"))) << name;
+    EXPECT_TRUE(has_word(help, name)) << name;
   }
 }
 
@@ -67,9 +78,8 @@ TEST(BuiltIns, ManualPageAndReadmeNameEveryCommand) {
   ASSERT_NE(part, std::string::npos);
   const std::string runner_part = readme.substr(part, readme.find("\n## ", part + 1) - part);
   for (const std::string& name : every_name()) {
-    const std::regex word("\\b" + name + "\\b");
-    EXPECT_TRUE(std::regex_search(page, word)) << name << " is missing from man/runbat.6";
-    EXPECT_TRUE(std::regex_search(runner_part, word)) << name << " is missing from README.md";
+    EXPECT_TRUE(has_word(page, name)) << name << " is missing from man/runbat.6";
+    EXPECT_TRUE(has_word(runner_part, name)) << name << " is missing from README.md";
   }
 }
 

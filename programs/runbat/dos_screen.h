@@ -34,6 +34,9 @@ class DosScreen {
   // Whether Ctrl-C came while the runner wrote (taken by this call); a
   // Ctrl-C during a key read comes as that read's `interrupted`.
   virtual bool interrupted() = 0;
+  // Whether the screen has the PC's own colours (the whole screen taken),
+  // so that a program writing lines into it follows them.
+  virtual bool shows_pc_colours() const = 0;
 };
 
 }  // namespace runbat

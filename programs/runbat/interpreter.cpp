@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 
+#include "console/settings.h"
 #include "runbat/interpreter_state.h"
 
 namespace runbat {
@@ -284,10 +285,16 @@ void Interpreter::run_episode(const std::string& episode, const std::vector<std:
   start.program = *program;
   start.arguments = arguments;
   start.folder = names.current;
+  // A program that writes lines into the runner's PC screen follows its
+  // colours (one started from the terminal's own lines keeps them).
+  const bool pc_screen = machine.screen.shows_pc_colours();
   for (const auto& [name, value] : variables.entries()) {
-    if (name != "COMSPEC") start.environment.push_back(name + "=" + value);
+    if (name != "COMSPEC" && !(pc_screen && name == con::pc_screen_variable))
+      start.environment.push_back(name + "=" + value);
   }
   start.environment.push_back("COMSPEC=" + settings.runner_path);
+  if (pc_screen)
+    start.environment.push_back(std::string(con::pc_screen_variable) + "=" + std::string(con::pc_screen_value));
   machine.screen.before_program();
   const con::ProgramEnd end = machine.programs.run(start);
   machine.screen.after_program();

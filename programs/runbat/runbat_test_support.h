@@ -17,7 +17,12 @@ namespace runbat::testing {
 class TranscriptScreen final : public DosScreen {
  public:
   void write(std::string_view bytes) override { transcript += bytes; }
-  void clear() override { transcript += "<CLS>"; }
+  // A clear takes the whole screen, in the PC's colours, as on the console.
+  void clear() override {
+    transcript += "<CLS>";
+    pc_colours = true;
+  }
+  bool shows_pc_colours() const override { return pc_colours; }
   KeyRead read_key(std::optional<con::Nanoseconds> deadline) override {
     while (!keys.empty()) {
       const KeyRead key = keys.front();
@@ -39,6 +44,7 @@ class TranscriptScreen final : public DosScreen {
   std::string transcript;
   std::deque<KeyRead> keys;
   int programs = 0;
+  bool pc_colours = false;
 };
 
 struct BatchMachine {

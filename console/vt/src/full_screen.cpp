@@ -74,8 +74,8 @@ class FullScreen final : public Display {
       draw_blinking_lit(first_row(), last_row(), out);
       out += region_reset;  // homes the cursor, which is placed again below
       margin_bottom_ = 0;
-      at_row_ = first_row();
-      at_column_ = 1;
+      // By CUP alone: the modes given back may turn a line feed into more.
+      at_row_ = at_column_ = 0;
     }
     append_modes_given_back(out);
     pen_ = Pen{};

@@ -30,6 +30,8 @@ class LineOriented final : public Display {
       : Display(line_encoders(style)),
         bottom_(mode.bottom_row()),
         scrolls_shown_(scrolls_seen),
+        fed_background_(style.pc_screen && style.bce ? 0 : -1),
+        pc_defaults_as_terminal_(!style.pc_screen),
         region_unknown_(after_program) {
     for (auto& row : front_)
       for (auto& cell : row) cell = FrontCell{Cell{}, true, true};
@@ -114,14 +116,17 @@ class LineOriented final : public Display {
 
   // Many line feeds are still right: they push the written lines up the
   // terminal as a line-oriented program would. The pen's background is the
-  // terminal's own first, so the lines fed in show nothing of ours.
+  // screen's own first (the terminal's, or the PC's black on a PC screen
+  // where line feeds fill with the pen's), so the lines fed in show nothing
+  // of ours.
   void apply_scrolls(const ScreenModel& model, std::string& out) {
     const std::uint64_t pending = model.scroll_count() - scrolls_shown_;
     scrolls_shown_ = model.scroll_count();
     if (pending == 0) return;
     const int lines = static_cast<int>(std::min<std::uint64_t>(pending, 1000));
     move_to(bottom_, at_row_ == bottom_ && at_column_ > 0 ? at_column_ : 1, out);
-    if (!pen_ || pen_->background >= 0) set_pen(pen_ ? Pen{pen_->foreground, -1, pen_->blink} : Pen{}, out);
+    if (!pen_ || pen_->background != fed_background_)
+      set_pen(pen_ ? Pen{pen_->foreground, fed_background_, pen_->blink} : Pen{-1, fed_background_, false}, out);
     out.append(static_cast<size_t>(lines), '\n');
     at_row_ = bottom_;
     at_column_ = 0;  // the line feed may or may not have returned the carriage
@@ -166,7 +171,8 @@ class LineOriented final : public Display {
 
   int bottom_;  // the terminal cursor's row at the start
   std::uint64_t scrolls_shown_;
-  bool pc_defaults_as_terminal_ = true;
+  int fed_background_;  // the pen's for a line feed: -1 the terminal's own
+  bool pc_defaults_as_terminal_;
   bool region_unknown_;  // someone else wrote: a scroll region may stand
 };
 
@@ -224,7 +230,8 @@ std::unique_ptr<vt::Display> make_display(DisplayMode mode, const RenderStyle& s
 }
 }  // namespace
 
-Renderer::Renderer(DisplayMode mode, RenderStyle style) : style_(style), display_(make_display(mode, style)) {}
+Renderer::Renderer(DisplayMode mode, RenderStyle style)
+    : style_(style), pc_defaults_as_terminal_(!style.pc_screen), display_(make_display(mode, style)) {}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
