@@ -28,6 +28,8 @@ class SilentScreen final : public runbat::DosScreen {
   void after_program() override {}
   bool interrupted() override { return false; }
   bool shows_pc_colours() const override { return false; }
+  void set_title(std::string_view) override {}
+  void ask_size(int, int) override {}
 
  private:
   int keys_left_ = 3;
