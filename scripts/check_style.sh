@@ -29,8 +29,8 @@ linted='(console/(core|vt|posix|testing|test_support)|programs|e2e|bench|web/nat
 # limits; the tests, the end-to-end harness, benchmarks and fuzzers are not.
 unlimited='((e2e|bench|fuzz)/.*|(console|programs)/.*_test)\.(cpp|c)'
 unlimited_checks='-readability-function-size,-readability-function-cognitive-complexity'
-# pmccabe's limits for every product function.
-most_lines=60 most_mccabe=25
+# pmccabe's limits for every product function, and the product's file sizes.
+most_lines=60 most_mccabe=25 most_file_lines=700
 
 base=""
 [ "$all" = --all ] || base=$(git merge-base HEAD main 2>/dev/null || git merge-base HEAD origin/main 2>/dev/null || true)
@@ -80,16 +80,20 @@ if [ -n "$findings" ]; then
 fi
 
 # ---- Size and complexity of the whole product ----
-# Every product function, changed or not: clang-tidy sees only the functions
-# whose first line changed.
+# Every product function and file, changed or not: clang-tidy sees only the
+# functions whose first line changed.
 mapfile -t product < <(git ls-files --cached --others --exclude-standard -- 'console/*' 'programs/*' |
   grep -E '\.(cpp|h|c)$' | grep -Ev '_test\.cpp$' | sort -u)
 too_big=$(pmccabe "${product[@]}" 2>/dev/null |
   awk -F'\t' -v lines=$most_lines -v mccabe=$most_mccabe \
     '$5 > lines || $2 > mccabe { printf "%s: %d lines, McCabe complexity %d\n", $6, $5, $2 }')
-if [ -n "$too_big" ]; then
-  echo "$too_big"
-  echo "style: the product functions above exceed $most_lines lines or a McCabe complexity of $most_mccabe (pmccabe)"
+too_long=$(wc -l "${product[@]}" |
+  awk -v most=$most_file_lines '$2 != "total" && $1 > most { printf "%s: %d lines\n", $2, $1 }')
+if [ -n "$too_big$too_long" ]; then
+  [ -z "$too_big" ] || echo "$too_big"
+  [ -z "$too_long" ] || echo "$too_long"
+  echo "style: the product functions above exceed $most_lines lines or a McCabe complexity of $most_mccabe" \
+    "(pmccabe), or the files $most_file_lines lines"
   status=1
 fi
 [ $status -eq 0 ] && echo "style: format and lint clean${base:+ since $(git rev-parse --short "$base")}"

@@ -26,7 +26,7 @@ constexpr const char* runner_path = "/runbat";
 
 // An episode, which takes nothing but its console.
 con::web::PageProgram episode(std::string name, con::DisplayMode mode, void (*logic)(con::Console&)) {
-  return {std::move(name), mode, false, [logic](con::Console& console, con::Platform&, const con::ProgramStart&) {
+  return {std::move(name), mode, false, [logic](con::Console& console, con::RunnerPlatform&, const con::ProgramStart&) {
             logic(console);
             return 0;
           }};
@@ -45,9 +45,10 @@ std::vector<std::pair<std::string, std::string>> variables(const std::vector<std
 }
 
 // runbat BATCHFILE [ARGUMENTS...] or runbat /C LINE, as on the real machine.
-int run_batch_runner(con::Console& console, con::Platform& platform, const con::ProgramStart& start) {
+int run_batch_runner(con::Console& console, con::RunnerPlatform& platform, const con::ProgramStart& start) {
   runbat::ConsoleScreen screen(console, platform);
-  runbat::Machine machine{screen, platform.files(), platform.folders(), platform.programs(), platform.clock()};
+  runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
+                          platform.clock(), platform.host()};
   runbat::Settings settings;
   settings.environment = variables(start.environment);
   settings.runner_path = runner_path;

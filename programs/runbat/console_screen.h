@@ -41,6 +41,7 @@ class ConsoleScreen final : public DosScreen {
   // Between lines: output written long enough ago goes out, then a Ctrl-C
   // is looked for.
   bool interrupted() override;
+  bool shows_pc_colours() const override { return whole_screen_; }
 
  private:
   void present();

@@ -33,6 +33,7 @@ TEST(ConsoleScreen, WritesAtTheCursorsLineAsRow25AndTheWholeScreenScrolls) {
   EXPECT_EQ(run.console.cursor(), (Cursor{25, 1}));
   EXPECT_TRUE(run.terminal().display_switches.empty());
   EXPECT_TRUE(run.terminal().pc_defaults_as_terminal);
+  EXPECT_FALSE(run.screen.shows_pc_colours());
 }
 
 TEST(ConsoleScreen, AnsiColoursAndPlacesGoIntoTheModelAndMakeColoursReal) {
@@ -54,6 +55,7 @@ TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {
       run.screen.clear();
     }
     run.screen.clear();
+    EXPECT_TRUE(run.screen.shows_pc_colours());
     ASSERT_EQ(run.terminal().display_switches.size(), 1u) << by_sequence;
     const DisplayMode mode = run.terminal().display_switches[0].mode;
     EXPECT_EQ(mode.kind, DisplayMode::Kind::full_screen);

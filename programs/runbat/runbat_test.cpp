@@ -96,6 +96,10 @@ std::vector<BatchCase> batch_cases() {
       {"COMBINE", {}, {}, 0, {{"C.TXT", "firstsecond\x1a"}, {"A.TXT", "firstsecond\x1a"}}},
       {"CHOICEND", {}, {}, 2, {}},
       {"HOSTENV", {}, {}, 0, {}, {{"HOME", "/home/pelm"}}},
+      // cmd.exe's batch language: small games in its style, played to the end.
+      {"GUESS", {}, typed("10\r50\r42\rn"), 2, {}},
+      {"QUEST", {}, {}, 1, {{"SAVE.TXT", "hero=Pelm\r\nweight=8\r\n"}}},
+      {"CMDLANG", {}, {}, 5, {{"NUL", std::nullopt}}},
   };
 }
 
@@ -154,6 +158,26 @@ TEST(Programs, TheMachinesPathStaysTheEpisodesButNamesNoDosFolder) {
   const auto& env = m.platform.program_log().started.at(0).environment;
   EXPECT_NE(std::find(env.begin(), env.end(), "PATH=/usr/games:/usr/bin"), env.end());
   EXPECT_NE(std::find(env.begin(), env.end(), "TERM=xterm"), env.end());
+}
+
+// A program writing lines follows the screen it writes into: the terminal's
+// own until the first clear, the PC's colours after it, whatever the batch
+// set the variable to.
+TEST(Programs, OnTheRunnersPcScreenAProgramIsToldOfItsColours) {
+  BatchMachine m(fixtures);
+  m.settings.environment = {{"EPISODES_SCREEN_COLOURS", "terminal"}};
+  m.run_line("countdown 5");
+  m.run_line("cls");
+  m.run_line("countdown 5");
+  const auto& started = m.platform.program_log().started;
+  ASSERT_EQ(started.size(), 2u);
+  const auto count = [](const std::vector<std::string>& env, const std::string& entry) {
+    return std::count(env.begin(), env.end(), entry);
+  };
+  EXPECT_EQ(count(started[0].environment, "EPISODES_SCREEN_COLOURS=terminal"), 1);
+  EXPECT_EQ(count(started[0].environment, "EPISODES_SCREEN_COLOURS=pc"), 0);
+  EXPECT_EQ(count(started[1].environment, "EPISODES_SCREEN_COLOURS=pc"), 1);
+  EXPECT_EQ(count(started[1].environment, "EPISODES_SCREEN_COLOURS=terminal"), 0);
 }
 
 TEST(Programs, AnEpisodeThatIsNotInstalledIsABadCommandNamingIt) {

@@ -17,7 +17,12 @@ namespace runbat::testing {
 class TranscriptScreen final : public DosScreen {
  public:
   void write(std::string_view bytes) override { transcript += bytes; }
-  void clear() override { transcript += "<CLS>"; }
+  // A clear takes the whole screen, in the PC's colours, as on the console.
+  void clear() override {
+    transcript += "<CLS>";
+    pc_colours = true;
+  }
+  bool shows_pc_colours() const override { return pc_colours; }
   KeyRead read_key(std::optional<con::Nanoseconds> deadline) override {
     while (!keys.empty()) {
       const KeyRead key = keys.front();
@@ -28,6 +33,10 @@ class TranscriptScreen final : public DosScreen {
   }
   void before_program() override { ++programs; }
   void after_program() override {}
+  void set_title(std::string_view title) override { transcript += "<TITLE " + std::string(title) + ">"; }
+  void ask_size(int columns, int rows) override {
+    transcript += "<MODE " + std::to_string(columns) + "," + std::to_string(rows) + ">";
+  }
 
   void type(std::string_view text) {
     for (char c : text) keys.push_back(KeyRead::key(static_cast<std::uint8_t>(c)));
@@ -38,6 +47,7 @@ class TranscriptScreen final : public DosScreen {
   std::string transcript;
   std::deque<KeyRead> keys;
   int programs = 0;
+  bool pc_colours = false;
 };
 
 struct BatchMachine {

@@ -126,13 +126,34 @@ async function openZip(page, zip) {
   await waitFor(page, () => page.evaluate(() => /^Playing /.test(document.getElementById('status').textContent)));
 }
 
+// Types `keys` once the screen shows every one of `shown`.
+async function answer(page, shown, keys) {
+  await waitFor(page, async () => {
+    const now = await screenText(page);
+    return shown.every((words) => now.includes(words));
+  }, JSON.stringify(shown));
+  await typeKeys(page, keys);
+}
+
+const pause = 'Press any key to continue';
+
 // The demo up to the repair's menu: the search answered, the pause passed.
 async function toTheRepair(page, search) {
-  await waitForText(page, 'Search the quarters for it [Y,N]?');
-  await typeKeys(page, search);
-  await waitForText(page, 'Press any key to continue');
-  await typeKeys(page, ' ');
+  await answer(page, ['[Y,N]?'], search);
+  await answer(page, ['At each of its menus', pause], ' ');
   await waitForText(page, 'POWER UP COMMUNICATOR.');
+}
+
+// The rest of the demo with the episodes' hidden shortcuts: the repair works
+// at once, Orun is stunned at once; each pause on an episode's last words
+// passed.
+async function toTheEnd(page) {
+  await typeKeys(page, '47\r');
+  await answer(page, ['POWER UP COMMUNICATOR.', pause], ' ');
+  await answer(page, ['Orun blocks the corridor', pause], ' ');
+  await answer(page, ['End Turn'], '47\r');
+  await answer(page, ['End Turn', pause], ' ');
+  await waitForText(page, '== The end. ==');
 }
 
 // ---- The demo ----
@@ -140,10 +161,7 @@ async function toTheRepair(page, search) {
 test('the demo, opened from file://, reaches its rescued ending', async () => {
   const page = await openPage('file://' + path.join(site, 'index.html') + '?speed=10');
   await toTheRepair(page, 'n');
-  await typeKeys(page, '47\r');  // the repair's hidden shortcut: it works at once
-  await waitForText(page, 'Press any key to continue');
-  await typeKeys(page, ' 47\r');  // the duel's: Orun is stunned
-  await waitForText(page, '== The end. ==');
+  await toTheEnd(page);
   const story = await screenText(page);
   assert.match(story, /Orun falls\. The way to the docking bay is open\./);
   assert.match(story, /The rescue ship docks before the reactor fails\. You are saved\.\n\n== The end\. ==/);
@@ -156,10 +174,7 @@ test('the demo, opened from file://, reaches its rescued ending', async () => {
 test('searching the quarters first, the clock runs out during the duel (QUIT.BAT through COMSPEC)', async () => {
   const page = await openPage(origin + '/index.html?speed=20');
   await toTheRepair(page, 'y');
-  await typeKeys(page, '47\r');
-  await waitForText(page, 'Press any key to continue');
-  await typeKeys(page, ' 47\r');
-  await waitForText(page, '== The end. ==');
+  await toTheEnd(page);
   const story = await screenText(page);
   assert.match(story, /\*\*\* The station clock has run down\. The reactor goes critical\. \*\*\*\n\*\*\* Your adventure is over: time ran out\. +\*\*\*\n\n== The end\. ==/);
   assert.doesNotMatch(story, /You are saved/);

@@ -16,6 +16,9 @@ constexpr std::string_view shared_settings =
     "                    from COLORTERM and TERM)\n"
     "  EPISODES_BLINK    native, drawn or off: how blinking text is shown\n"
     "  EPISODES_REPEAT   on or off: send runs of equal cells as one repeat\n"
+    "  EPISODES_SCREEN_COLOURS\n"
+    "                    pc or terminal: the colours of the screen lines are\n"
+    "                    written into (runbat sets pc on its black screen)\n"
     "  COLORTERM, TERM   what the terminal can do\n"
     "  LC_ALL, LC_CTYPE, LANG\n"
     "                    a UTF-8 locale shows the PC's glyphs, any other ASCII\n";

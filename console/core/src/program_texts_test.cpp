@@ -28,8 +28,9 @@ TEST(ProgramHelp, NamesTheProgramItsUsageAndEverySetting) {
   const ProgramInfo info{"countdown", "the clock", "Usage: countdown [MINUTES]\n"};
   const std::string help = help_text(info);
   EXPECT_EQ(help.rfind("countdown - the clock\n\nUsage: countdown [MINUTES]\n", 0), 0u) << help;
-  for (const char* setting : {"EPISODES_SOUND", "SSH_CONNECTION", "EPISODES_COLOURS", "EPISODES_BLINK",
-                              "EPISODES_REPEAT", "COLORTERM", "TERM", "LC_ALL", "LC_CTYPE", "LANG"}) {
+  for (const char* setting :
+       {"EPISODES_SOUND", "SSH_CONNECTION", "EPISODES_COLOURS", "EPISODES_BLINK", "EPISODES_REPEAT",
+        "EPISODES_SCREEN_COLOURS", "COLORTERM", "TERM", "LC_ALL", "LC_CTYPE", "LANG"}) {
     EXPECT_NE(help.find(setting), std::string::npos) << setting;
   }
   EXPECT_NE(help.find("man 6 countdown"), std::string::npos);

@@ -65,6 +65,7 @@ Settings read_settings(const EnvironmentLookup& environment) {
   settings.repeat = repeat_choice(environment);
   settings.utf8 = utf8_locale(environment);
   settings.terminal_type = value_of(environment, "TERM");
+  settings.pc_screen = value_of(environment, pc_screen_variable) == pc_screen_value;
   return settings;
 }
 

@@ -79,5 +79,13 @@ TEST(Settings, LocaleAndTerminalType) {
   EXPECT_EQ(settings_from({}).terminal_type, "");
 }
 
+// Set by the batch runner for the programs it starts on its PC screen.
+TEST(Settings, TheScreenWrittenIntoHasThePcsColoursOnlyWhenSaidSo) {
+  EXPECT_TRUE(settings_from({{"EPISODES_SCREEN_COLOURS", "pc"}}).pc_screen);
+  for (const char* value : {"terminal", "PC", ""})
+    EXPECT_FALSE(settings_from({{"EPISODES_SCREEN_COLOURS", value}}).pc_screen);
+  EXPECT_FALSE(settings_from({}).pc_screen);
+}
+
 }  // namespace
 }  // namespace con

@@ -664,6 +664,34 @@ TEST(Renderer, LineOrientedLineFeedsTakeTheTerminalsOwnBackground) {
   }
 }
 
+// Inside a batch runner's PC screen, a line-oriented program's grey and
+// black are real colours, and the lines it feeds in are the PC's black.
+TEST(Renderer, LineOrientedOnAPcScreenFollowsItsColours) {
+  for (const bool bce : {false, true}) {
+    RenderStyle style;
+    style.pc_screen = true;
+    style.bce = bce;
+    Frames f(DisplayMode::inline_lines(), style);
+    vt::VtermView view(24, 80, style, true);
+    view.pc_defaults_as_terminal = false;
+    ScreenModel model;
+    write_text(model, 24, 1, "5 Hours", default_attribute);
+    const std::string first = f.frame(model, {24, 8});
+    EXPECT_EQ(first, "\x1b[0m\x1b[?7l\x1b[?25h\x1b[37;40m5 Hours");
+    view.feed(first);
+    model.scroll_window(default_attribute);
+    // Where line feeds fill with the pen's background, the pen's black
+    // already; elsewhere the terminal's own, as the lines fed in will be.
+    const std::string fed = f.frame(model, {24, 1});
+    EXPECT_EQ(fed, bce ? "\n\r" : "\x1b[49m\n\r");
+    view.feed(fed);
+    EXPECT_EQ(view.difference(model, 24, {24, 1}, true), "");
+    if (bce) {
+      EXPECT_EQ(view.at(24, 80).background, 0);
+    }
+  }
+}
+
 // ---- Giving the terminal back with drawn blinking ----
 
 TEST(Renderer, GivingTheTerminalBackShowsDrawnBlinkingCellsLit) {

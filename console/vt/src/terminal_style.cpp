@@ -54,6 +54,7 @@ RenderStyle render_style(const Settings& settings, const TerminalCapabilities& t
   style.repeat = settings.repeat.value_or(terminal.repeat);
   style.bce = terminal.background_colour_erase;
   style.plain_text = !output_is_terminal || !terminal.places_cursor;
+  style.pc_screen = settings.pc_screen;
   return style;
 }
 

@@ -100,7 +100,7 @@ class WebProgramRunner final : public ProcessRunner {
   const std::string& root_;
 };
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public RunnerPlatform {
  public:
   WebPlatform(PageShared& shared, const PageProgram& program, const ProgramStart& start)
       : start_(start),
@@ -111,13 +111,14 @@ class WebPlatform final : public Platform {
         runner_(shared, files_.root()),
         tones_(shared.tones) {}
 
-  Terminal& terminal() override { return terminal_; }
+  RunnerTerminal& terminal() override { return terminal_; }
   TickClock& clock() override { return clock_; }
   CommandInterpreter& interpreter() override { return interpreter_; }
   ToneOutput& tones() override { return tones_; }
   FileSystem& files() override { return files_; }
   FolderCalls& folders() override { return files_; }
   ProcessRunner& programs() override { return runner_; }
+  HostLookups& host() override { return host_; }
   std::string command_line_tail() override {
     std::string tail;
     for (const std::string& argument : start_.arguments) tail += " " + argument;
@@ -133,6 +134,7 @@ class WebPlatform final : public Platform {
   WebCommandInterpreter interpreter_;
   WebProgramRunner runner_;
   ToneOutput& tones_;
+  WebHost host_;
 };
 
 CommandResult WebCommandInterpreter::run(std::string_view command_line) {
@@ -152,6 +154,28 @@ CommandResult WebCommandInterpreter::run(std::string_view command_line) {
 }
 
 }  // namespace
+
+// ---- The runner's host ----
+
+std::optional<std::string> WebHost::dos_path(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos) return std::nullopt;
+  std::string dos;
+  for (char c : path) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+std::int64_t WebHost::seconds_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::optional<std::tm> WebHost::local_time(std::int64_t seconds) {
+  const auto when = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&when, &local)) return std::nullopt;
+  return local;
+}
+
+bool WebHost::ended_by_interrupt(const ProgramEnd& end) {
+  return end.kind == ProgramEnd::Kind::signalled && end.code == interrupt_signal;
+}
 
 // A program of the table on a platform of its own; Ctrl-C ends it as the
 // interrupt signal would, its terminal given back, no hand-off written.

@@ -2,6 +2,7 @@
 // The page machine's parts, each one of the platform seam's interfaces, and
 // what the programs started in-process share.
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ class PageTime {
 
 // ---- Terminal ----------------------------------------------------------------------
 
-class WebTerminal final : public Terminal {
+class WebTerminal final : public RunnerTerminal {
  public:
   WebTerminal(KeyInput& keys, const PageTime& time, DisplayMode mode, RenderStyle style, bool ctrl_c_recorded);
 
@@ -124,6 +125,22 @@ class WebTones final : public ToneOutput {
   static constexpr unsigned rate = 48000;
   const PageTime& time_;
   std::vector<std::int16_t> samples_;
+};
+
+// ---- The runner's host --------------------------------------------------------------
+
+// The page as the batch runner sees it: the runner at /runbat, no search path
+// of the machine's (the episodes are the module's own), paths kept as DOS
+// paths, the browser's local time.
+class WebHost final : public HostLookups {
+ public:
+  std::string own_location() override { return "/runbat"; }
+  std::vector<std::string> search_folders(std::string_view) override { return {}; }
+  std::optional<std::string> program_file(const std::string&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> dos_path(const std::string& path) override;
+  std::int64_t seconds_now() override;
+  std::optional<std::tm> local_time(std::int64_t seconds) override;
+  bool ended_by_interrupt(const ProgramEnd& end) override;
 };
 
 // ---- Drive C: ---------------------------------------------------------------------

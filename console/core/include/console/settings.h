@@ -10,11 +10,18 @@
 //                                           says truecolor or 24bit, else what
 //                                           the terminal's entry says)
 //   EPISODES_REPEAT   on | off             (unset: what the terminal's entry says)
+//   EPISODES_SCREEN_COLOURS pc | terminal  (unset: terminal) the screen a
+//                                           line-oriented program writes into:
+//                                           the PC's own colours (the batch
+//                                           runner's screen once it took the
+//                                           whole screen; it sets this for its
+//                                           programs) or the terminal's theme
 // and the locale (LC_ALL, LC_CTYPE, LANG): UTF-8 glyphs or ASCII stand-ins.
 // A value other than those listed counts as unset.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/dos_command.h"
 
@@ -43,7 +50,13 @@ struct Settings {
   bool utf8 = false;
   // TERM as given, "" when unset: the name the terminal's entry is found by.
   std::string terminal_type = {};
+  // The screen written into has the PC's own colours, not the terminal's.
+  bool pc_screen = false;
 };
+
+// The variable that says so, as the batch runner sets it for its programs.
+inline constexpr std::string_view pc_screen_variable = "EPISODES_SCREEN_COLOURS";
+inline constexpr std::string_view pc_screen_value = "pc";
 
 Settings read_settings(const EnvironmentLookup& environment);
 

@@ -31,6 +31,10 @@ struct RenderStyle {
   // The terminal cannot place the cursor (TERM=dumb): a line-oriented
   // program writes its text alone, without any escape sequence.
   bool plain_text = false;
+  // The screen a line-oriented display writes into has the PC's own colours
+  // (a batch runner's whole screen): grey and black are sent as themselves
+  // and the lines fed in are the PC's black, never the terminal's theme.
+  bool pc_screen = false;
 };
 
 namespace vt {

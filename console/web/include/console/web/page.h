@@ -27,7 +27,7 @@ struct PageProgram {
   // Ctrl-C is read as an interrupt (the batch runner); otherwise it ends
   // the program at once, without a hand-off, as the interrupt signal does.
   bool ctrl_c_recorded = false;
-  std::function<int(Console&, Platform&, const ProgramStart&)> run;
+  std::function<int(Console&, RunnerPlatform&, const ProgramStart&)> run;
 };
 
 struct PageOptions {

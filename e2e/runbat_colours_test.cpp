@@ -1,0 +1,41 @@
+// The clock inside the runner's screen: once a batch has cleared the screen
+// (black, the PC's), the announcement and the lines it feeds in are black
+// too, never the terminal's own theme.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "e2e/harness/pty_session.h"
+
+namespace e2e {
+namespace {
+
+TEST(RunbatColours, ALineOrientedEpisodeFollowsTheRunnersPcScreen) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "CLOCK.BAT", std::ios::binary) << "@ECHO OFF\r\nCLS\r\nECHO before\r\n"
+                                                                  "COUNTDOWN 10\r\nPAUSE > NUL\r\n";
+  SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {"CLOCK.BAT"};
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "5"}, {"DIEM", "5"}, {"SND", "0"}};
+  options.clock_speed = 10;
+  PtySession s(episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text("Hours", 20s)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_typed_keys_read());
+  int row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (s.row_text(r).find("Hours") != std::string::npos) row = r;
+  ASSERT_GT(row, 0);
+  const int column = static_cast<int>(s.row_text(row).find("Hours")) + 1;
+  EXPECT_EQ(s.cell(row, column).background, 0) << s.screen_text();
+  EXPECT_EQ(s.cell(row, column).foreground, 12);
+  // The rest of its row, and the rows below, fed in by line feeds.
+  EXPECT_EQ(s.cell(row, 80).background, 0);
+  EXPECT_EQ(s.cell(25, 80).background, 0);
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(20s), 0);
+}
+
+}  // namespace
+}  // namespace e2e
