@@ -679,8 +679,10 @@ TEST(Renderer, LineOrientedLineFeedsTakeTheTerminalsOwnBackground) {
   }
 }
 
+#ifdef EPISODES_VTERM
 // Inside a batch runner's PC screen, a line-oriented program's grey and
-// black are real colours, and the lines it feeds in are the PC's black.
+// black are real colours, and the lines it feeds in are the PC's black
+// (read back through the emulator, which the web build has not).
 TEST(Renderer, LineOrientedOnAPcScreenFollowsItsColours) {
   for (const bool bce : {false, true}) {
     RenderStyle style;
@@ -706,6 +708,7 @@ TEST(Renderer, LineOrientedOnAPcScreenFollowsItsColours) {
     }
   }
 }
+#endif
 
 // ---- Giving the terminal back with drawn blinking ----
 
