@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,25 @@ inline bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Bytes that only move the cursor: CR, LF, BS and CSI moves (CUP, CHA, CUU,
+// CUD, CUF, CUB), as the release's shortest way to the program's cursor.
+inline bool only_cursor_moves(std::string_view tail) {
+  size_t i = 0;
+  while (i < tail.size()) {
+    const char c = tail[i];
+    if (c == '\r' || c == '\n' || c == '\b') {
+      ++i;
+      continue;
+    }
+    if (tail.compare(i, 2, "\x1b[") != 0) return false;
+    i += 2;
+    while (i < tail.size() && (std::isdigit(static_cast<unsigned char>(tail[i])) || tail[i] == ';')) ++i;
+    if (i == tail.size() || std::string_view("ABCDGH").find(tail[i]) == std::string_view::npos) return false;
+    ++i;
+  }
+  return true;
+}
+
 // The terminal given back last: the precomputed reset of an ending signal's
 // handler, or (a signal that came while a frame was being written lets it
 // finish, and the end is then orderly) the full screen's release with the
@@ -35,9 +55,7 @@ inline bool given_back_last(const std::string& out) {
   constexpr std::string_view release = "\x1b[r\x1b[0m\x1b[?7h\x1b[?25h";
   const size_t at = out.rfind(release);
   if (at == std::string::npos) return false;
-  const std::string tail = out.substr(at + release.size());
-  return tail.empty() ||
-         (tail.rfind("\x1b[", 0) == 0 && tail.find('\x1b', 1) == std::string::npos && tail.back() == 'H');
+  return only_cursor_moves(std::string_view(out).substr(at + release.size()));
 }
 
 // Any episode, with the options a test sets on top of a fresh folder.
