@@ -28,12 +28,13 @@ std::optional<std::string> label_of(std::string_view line) {
   return std::string(name.substr(0, end));
 }
 
-std::optional<size_t> find_label(const BatchFile& file, std::string_view name) {
-  const std::string wanted = upper_case(name.substr(0, 8));
+std::optional<size_t> find_label(const BatchFile& file, std::string_view name, bool whole) {
+  const size_t letters = whole ? std::string_view::npos : 8;
+  const std::string wanted = upper_case(name.substr(0, letters));
   if (wanted.empty()) return std::nullopt;
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const auto label = label_of(file.lines[i]);
-    if (label && upper_case(std::string_view(*label).substr(0, 8)) == wanted) return i + 1;
+    if (label && upper_case(std::string_view(*label).substr(0, letters)) == wanted) return i + 1;
   }
   return std::nullopt;
 }

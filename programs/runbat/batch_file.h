@@ -20,8 +20,9 @@ BatchFile read_batch_file(std::string_view bytes);
 std::optional<std::string> label_of(std::string_view line);
 
 // The line after the label that GOTO `name` reaches: names match case-blind
-// on their first eight characters, as in DOS; nullopt when there is none.
-std::optional<size_t> find_label(const BatchFile& file, std::string_view name);
+// on their first eight characters, as in DOS (whole, as in cmd.exe, when
+// `whole`); nullopt when there is none.
+std::optional<size_t> find_label(const BatchFile& file, std::string_view name, bool whole = false);
 
 // A line's own parts before it is split: '@' (echo hidden) and what follows.
 struct LineStart {

@@ -9,7 +9,7 @@ namespace runbat {
 const std::vector<BuiltIn>& built_ins() {
   static const std::vector<BuiltIn> table = [] {
     std::vector<BuiltIn> all;
-    for (auto part : {setting_commands(), flow_commands(), key_commands(), file_commands()}) {
+    for (auto part : {setting_commands(), flow_commands(), key_commands(), file_commands(), cmd_commands()}) {
       all.insert(all.end(), part.begin(), part.end());
     }
     std::sort(all.begin(), all.end(), [](const BuiltIn& a, const BuiltIn& b) { return a.name < b.name; });

@@ -50,6 +50,7 @@ std::span<const BuiltIn> setting_commands();
 std::span<const BuiltIn> flow_commands();
 std::span<const BuiltIn> key_commands();
 std::span<const BuiltIn> file_commands();
+std::span<const BuiltIn> cmd_commands();
 
 // The whole table.
 const std::vector<BuiltIn>& built_ins();

@@ -45,16 +45,22 @@ std::vector<std::string> every_name() {
 
 TEST(BuiltIns, EveryNameAndAliasFindsItsEntryInAnyCase) {
   for (const BuiltIn& entry : built_ins()) {
-    EXPECT_EQ(find_built_in(entry.name), &entry) << entry.name;
+    const Dialect dialect = entry.dialects.has(Dialect::dos6) ? Dialect::dos6 : Dialect::cmd;
+    EXPECT_EQ(find_built_in(entry.name, dialect), &entry) << entry.name;
     for (std::string_view alias : entry.aliases) {
       std::string lower(alias);
       for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-      EXPECT_EQ(find_built_in(lower), &entry) << alias;
+      EXPECT_EQ(find_built_in(lower, dialect), &entry) << alias;
     }
     EXPECT_NE(entry.handler, nullptr) << entry.name;
     EXPECT_FALSE(entry.help.empty()) << entry.name;
   }
   for (std::string_view other : {"", "ECH", "ECHOX", "SHOOTOUT", "COMMAND"}) EXPECT_EQ(find_built_in(other), nullptr);
+  // cmd.exe's own commands are none of DOS 6's: a DOS batch may run a COLOR.COM of its own.
+  for (std::string_view cmd_only_name : {"SETLOCAL", "COLOR", "TITLE", "START", "TIMEOUT", "PING"}) {
+    EXPECT_EQ(find_built_in(cmd_only_name, Dialect::dos6), nullptr) << cmd_only_name;
+    EXPECT_NE(find_built_in(cmd_only_name, Dialect::cmd), nullptr) << cmd_only_name;
+  }
 }
 
 TEST(BuiltIns, NoTwoEntriesClaimOneName) {

@@ -36,7 +36,8 @@ size_t expand_modifiers(std::string_view written, size_t tilde, const CmdReferen
   const std::string_view modifiers = after.substr(0, length - 1);
   auto facts = [&](std::string_view name) { return facts_of(references, name); };
   if (target >= '0' && target <= '9') {
-    const std::string value = references.argument ? references.argument(target - '0') : std::string();
+    std::string value = references.argument ? references.argument(target - '0') : std::string();
+    if (target == '0' && !modifiers.empty() && !references.batch.empty()) value = references.batch;
     result += apply_modifiers(modifiers, value, facts);
   } else if (const std::string* value = for_value(references, target)) {
     result += apply_modifiers(modifiers, *value, facts);

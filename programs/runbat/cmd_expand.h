@@ -25,6 +25,7 @@ struct CmdReferences {
   std::function<std::string()> all_arguments;      // %*
   std::function<PathFacts(std::string_view)> facts;
   std::vector<std::pair<char, std::string>> for_values;  // %%V, innermost FOR last
+  std::string batch;                                     // the batch file's own DOS name, which %~dp0 and its kin take
   bool in_batch = true;                                  // a batch file's "%%" is one '%'; a typed line keeps it
 };
 

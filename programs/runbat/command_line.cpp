@@ -9,7 +9,9 @@ namespace runbat {
 
 namespace {
 
-bool joins_a_built_in(char c) { return c == '.' || c == '\\' || c == '[' || c == ']' || c == '+' || c == ':'; }
+bool joins_a_built_in(char c, Dialect dialect) {
+  return c == '.' || c == '\\' || c == '[' || c == ']' || c == '+' || c == ':' || (c == '(' && dialect == Dialect::cmd);
+}
 
 // The redirection target starting at `i`: blanks skipped, then up to the
 // next blank or redirection character.
@@ -80,6 +82,7 @@ Replaced reference_at(std::string_view written, size_t at, const References& ref
 }  // namespace
 
 std::string expand(std::string_view written, const References& references) {
+  if (references.cmd) return expand_cmd(written, *references.cmd);
   std::string result;
   for (size_t i = 0; i < written.size();) {
     if (written[i] != '%') {
@@ -100,7 +103,7 @@ CommandWords command_words(std::string_view written, Dialect dialect) {
   while (end < written.size() && !is_delimiter(written[end]) && (end == start || written[end] != '/')) ++end;
   std::string_view word = written.substr(start, end - start);
   for (size_t cut = 1; cut < word.size(); ++cut) {
-    if (joins_a_built_in(word[cut]) && find_built_in(word.substr(0, cut), dialect)) {
+    if (joins_a_built_in(word[cut], dialect) && find_built_in(word.substr(0, cut), dialect)) {
       return CommandWords{word.substr(0, cut), written.substr(start + cut)};
     }
   }

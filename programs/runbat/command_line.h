@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runbat/built_ins.h"
+#include "runbat/cmd_expand.h"
 
 namespace runbat {
 
@@ -37,6 +38,8 @@ struct References {
   std::function<std::string(int index)> argument;  // %0 to %9, empty when missing
   char for_name = 0;                               // FOR's %%V, 0 outside a FOR
   std::string for_value;
+  // A cmd.exe line's references, which replace all of the above.
+  const CmdReferences* cmd = nullptr;
 };
 
 // `%NAME%`, `%0`-`%9`, `%%` (and FOR's `%%V`) replaced; a lone `%` is dropped.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runbat/interpreter_state.h"
+#include "runbat/set_arithmetic.h"
 
 namespace runbat {
 
@@ -162,14 +163,23 @@ void for_command(Interpreter& run, const CommandCall& call) {
   run.frames.back().pending_for = std::move(pending);
 }
 
+// GOTO: DOS matches a label's first eight letters, cmd.exe the whole name,
+// and cmd.exe's GOTO :EOF ends the batch (or the CALL :label).
 void goto_command(Interpreter& run, const CommandCall& call) {
   const std::vector<std::string>& words = call.command.words;
   std::string_view label = words.empty() ? std::string_view{} : words[0];
   if (!label.empty() && label[0] == ':') label.remove_prefix(1);
   Frame& frame = run.frames.back();
-  const auto line = find_label(frame.file, label);
+  const bool cmd = run.dialect == Dialect::cmd;
+  run.left_line = true;
+  if (cmd && same_blind(label, "EOF")) {
+    frame.next = frame.file.lines.size();
+    return;
+  }
+  const auto line = find_label(frame.file, label, cmd);
   if (!line) {
-    run.message(label_not_found);
+    run.message(cmd ? "The system cannot find the batch label specified - " + std::string(label)
+                    : std::string(label_not_found));
     throw BatchEnded{0};
   }
   frame.next = *line;
@@ -178,8 +188,36 @@ void goto_command(Interpreter& run, const CommandCall& call) {
 
 void shift_command(Interpreter& run, const CommandCall& /*call*/) { ++run.frames.back().shifted; }
 
+// cmd.exe's CALL runs what it calls to its end before its line goes on:
+// a label of this batch, another batch, or a built-in whose text is
+// replaced once more (values only: CALL SET A=%%B_%N%%%).
+void cmd_call(Interpreter& run, const CommandCall& call) {
+  const Command called = parse_command(call.command.written_tail, call.references, run.dialect);
+  if (called.name.empty()) return;
+  if (called.name[0] == ':') {
+    run.call_label(std::string_view(called.name).substr(1), called.words);
+  } else if (find_built_in(called.name, run.dialect)) {
+    CmdReferences values = run.cmd_references(run.frames.size() - 1);
+    values.in_batch = false;
+    values.delayed = nullptr;
+    Command twice = called;
+    twice.tail = expand_cmd(called.tail, values);
+    twice.words.clear();
+    for (std::string_view w : words_of(twice.tail)) twice.words.emplace_back(w);
+    run.run_command(twice, call.references, call.out, call.in);
+  } else {
+    const size_t depth = run.frames.size();
+    run.run_program(called.name, called.words, true);
+    if (run.frames.size() > depth) run.run_called(depth);
+  }
+}
+
 // CALL runs a batch file and comes back; a built-in it names runs as itself.
 void call_command(Interpreter& run, const CommandCall& call) {
+  if (run.dialect == Dialect::cmd) {
+    cmd_call(run, call);
+    return;
+  }
   const Command called = parse_command(call.command.written_tail, call.references, run.dialect);
   if (called.name.empty()) return;
   if (find_built_in(called.name, run.dialect)) {
@@ -189,7 +227,18 @@ void call_command(Interpreter& run, const CommandCall& call) {
   }
 }
 
-void exit_command(Interpreter& /*run*/, const CommandCall& /*call*/) { throw BatchEnded{0}; }
+// EXIT ends the runner; cmd.exe's EXIT /B [n] ends only this batch (or
+// CALL :label), with ERRORLEVEL n.
+void exit_command(Interpreter& run, const CommandCall& call) {
+  const std::vector<std::string>& words = call.command.words;
+  const bool only_batch = run.dialect == Dialect::cmd && !words.empty() && same_blind(words[0], "/B");
+  const size_t code_at = only_batch ? 1 : 0;
+  if (run.dialect == Dialect::cmd && words.size() > code_at) run.errorlevel = number_of_text(words[code_at]);
+  if (!only_batch) throw BatchEnded{0};
+  Frame& frame = run.frames.back();
+  frame.next = frame.file.lines.size();
+  run.left_line = true;
+}
 
 }  // namespace
 
@@ -200,7 +249,7 @@ std::span<const BuiltIn> flow_commands() {
       {"GOTO", {}, every_dialect, goto_command, "go on at a label"},
       {"CALL", {}, every_dialect, call_command, "run another batch file and come back"},
       {"SHIFT", {}, every_dialect, shift_command, "move the arguments %1-%9 down by one"},
-      {"EXIT", {}, every_dialect, exit_command, "end runbat"},
+      {"EXIT", {}, every_dialect, exit_command, "end runbat (cmd.exe: /B [n] ends the batch, ERRORLEVEL n)"},
   };
   return table;
 }

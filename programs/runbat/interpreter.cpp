@@ -83,7 +83,11 @@ void Variables::remove(std::string_view name) {
 // ---- The interpreter ------------------------------------------------------------------------
 
 Interpreter::Interpreter(Machine& on, const Settings& given)
-    : machine(on), settings(given), variables(given.environment), names(on.folders) {
+    : screen_filter(on.screen),
+      machine{screen_filter, on.files, on.folders, on.programs, on.clock, on.host},
+      settings(given),
+      variables(given.environment),
+      names(on.folders) {
   variables.set("COMSPEC", given.runner_path);
 }
 
@@ -143,6 +147,15 @@ RunEnd Interpreter::run_frames() {
 void Interpreter::run_next_step() {
   Frame& frame = frames.back();
   dialect = frame.dialect;
+  screen_filter.utf8 = frame.dialect == Dialect::cmd && (code_page == 65001 || (code_page == 0 && frame.utf8));
+  if (frame.dialect == Dialect::cmd) {
+    if (frame.next >= frame.file.lines.size()) {
+      end_frame();
+    } else {
+      run_cmd_step(frame);
+    }
+    return;
+  }
   if (frame.pending_for) {
     PendingFor& pending = *frame.pending_for;
     if (pending.next < pending.items.size()) {
@@ -171,6 +184,11 @@ void Interpreter::end_frame() {
   const Frame ended = std::move(frames.back());
   frames.pop_back();
   if (ended.caller_echo && ended.dialect == Dialect::dos6) echo = *ended.caller_echo;
+  // cmd.exe ends what SETLOCAL began when its batch (or CALL :label) ends.
+  if (!ended.locals.empty()) {
+    variables = ended.locals.front().variables;
+    delayed_expansion = ended.locals.front().delayed;
+  }
   if (!frames.empty()) dialect = frames.back().dialect;
 }
 
@@ -259,7 +277,8 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
   std::vector<std::string_view> tried{""};
   if (extension.empty()) {
     tried = {".COM", ".EXE", ".BAT"};
-    if (dialect == Dialect::cmd) tried.emplace_back(".CMD");  // DOS 6 knew no .CMD files
+    // DOS 6 knew no .CMD files; the runner's own batch may be one.
+    if (dialect == Dialect::cmd || !frames.back().shows_lines) tried.emplace_back(".CMD");
   }
   for (const std::string& folder : command_folders(word)) {
     for (std::string_view ext : tried) {
@@ -321,6 +340,12 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
   }
   const auto file = find_command_file(word);
   if (!file) {
+    if (dialect == Dialect::cmd) {
+      message("'" + word +
+              "' is not recognized as an internal or external command,\r\noperable program or batch file.");
+      errorlevel = 9009;
+      return;
+    }
     message(bad_command);
     return;
   }
@@ -343,6 +368,9 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
   frame.file = read_batch_file(*bytes);
   frame.arguments = std::move(arguments);
   frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file->name, frame.file.lines);
+  frame.utf8 = is_utf8_beyond_ascii(*bytes);
+  const std::string folder = names.shown(file->folder);
+  frame.batch_name = folder + (folder.back() == '\\' ? "" : "\\") + upper_case(file->name);
   if (called) frame.caller_echo = echo;
   if (called || frames.back().file.lines.empty() || !frames.back().shows_lines) {
     // CALL comes back; so does the first batch, started from the command line.
@@ -356,6 +384,7 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
     // Without CALL, control passes for good (and a CALL's caller still waits).
     frame.caller_echo = frames.back().caller_echo;
     frames.back() = std::move(frame);
+    left_line = true;  // nothing more of the line that passed control runs
   }
   dialect = frames.back().dialect;
 }

@@ -13,6 +13,9 @@
 
 #include "runbat/batch_file.h"
 #include "runbat/built_ins.h"
+#include "runbat/cmd_expand.h"
+#include "runbat/cmd_parse.h"
+#include "runbat/code_page.h"
 #include "runbat/command_line.h"
 #include "runbat/dos_names.h"
 #include "runbat/dos_text.h"
@@ -126,6 +129,16 @@ struct Frame {
   Dialect dialect = Dialect::dos6;
   // CALL's caller's ECHO state, which DOS gives back when the called batch ends.
   std::optional<bool> caller_echo;
+  // The batch file itself, for %~dp0 (a CALL :label's %0 is the label).
+  std::string batch_name;
+  bool utf8 = false;  // its text is UTF-8 beyond ASCII
+  // SETLOCAL's saved states, the first outermost; ENDLOCAL (or the batch's
+  // end) gives them back.
+  struct Local {
+    Variables variables;
+    bool delayed = false;
+  };
+  std::vector<Local> locals;
 };
 
 // What a built-in's handler is given: its command, parsed, the references
@@ -173,11 +186,30 @@ class Interpreter {
   // ---- Files (file_commands.cpp) ----
   std::optional<std::string> read_file(const std::string& path);
   bool write_file(const std::string& path, std::string_view bytes);
+  bool append_file(const std::string& path, std::string_view bytes);
   std::vector<HostName> matching_files(std::string_view dos_pattern);
 
-  void message(std::string_view text) { machine.screen.write(std::string(text) + std::string(crlf)); }
+  // ---- cmd.exe's lines (cmd_runner.cpp) ----
+  void run_cmd_step(Frame& frame);
+  void run_called(size_t depth);
+  void call_label(std::string_view label, std::vector<std::string> arguments);
+  CmdReferences cmd_references(size_t depth);
+  std::optional<std::string> dynamic_variable(std::string_view name) const;
 
-  Machine& machine;
+  // An error message: on the screen, or where `2>` sends it; a command that
+  // writes one has failed, for '&&' and '||'.
+  void message(std::string_view text) {
+    command_failed = true;
+    const std::string line = std::string(text) + std::string(crlf);
+    if (errors) {
+      errors->write(line);
+    } else {
+      machine.screen.write(line);
+    }
+  }
+
+  CodePageScreen screen_filter;  // in front of the machine's screen: UTF-8 text as code page 437
+  Machine machine;
   const Settings& settings;
   Variables variables;
   DosNames names;
@@ -185,6 +217,17 @@ class Interpreter {
   int errorlevel = 0;
   bool echo = true;
   std::vector<Frame> frames;  // the CALL stack, innermost last
+
+  // cmd.exe's state beside DOS's.
+  bool delayed_expansion = false;
+  bool left_line = false;                  // GOTO, EXIT /B or a chained batch: the rest of the line does not run
+  bool command_failed = false;             // since the last command began
+  Output* errors = nullptr;                // where messages go while `2>` sends them elsewhere
+  int code_page = 0;                       // CHCP's; 0 until a batch sets one
+  mutable std::uint32_t random_state = 1;  // %RANDOM%'s generator, moved by each reading
+  std::uint64_t loop_steps = 0;            // FOR /L's and /F's rounds, against Settings::most_steps
+  const std::vector<std::pair<char, std::string>>* for_values = nullptr;  // the running line's FOR variables
+  const Variables* read_time = nullptr;  // the variables when the running line was read
 };
 
 }  // namespace runbat

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "runbat/cmd_commands.h"
 #include "runbat/interpreter_state.h"
 
 namespace runbat {
@@ -158,7 +159,8 @@ void pause_command(Interpreter& run, const CommandCall& call) {
 }
 
 void choice_command(Interpreter& run, const CommandCall& call) {
-  const ChoiceSwitches choice = parse_choice(call.command.tail);
+  const ChoiceSwitches choice =
+      run.dialect == Dialect::cmd ? parse_cmd_choice(call.command.tail) : parse_choice(call.command.tail);
   if (!choice.error.empty()) {
     run.message(choice.error);
     run.errorlevel = 255;

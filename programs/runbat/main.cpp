@@ -17,15 +17,20 @@
 namespace {
 
 constexpr const char* help_text =
-    "Usage: runbat BATCHFILE [ARGUMENTS...]\n"
-    "       runbat /C COMMAND-LINE\n"
+    "Usage: runbat [--cmd] BATCHFILE [ARGUMENTS...]\n"
+    "       runbat [--cmd] /C COMMAND-LINE\n"
     "       runbat --demo\n"
     "Runs a DOS batch file in this terminal as the DOS 6 command interpreter did.\n"
     "The current folder is drive C:. The episodes shootout, commrepair and\n"
     "countdown run by name (also as SHOOTOUT.EXE, COMMREPA, COUNTDOW.COM, ...),\n"
     "found beside runbat or on the PATH. Other DOS programs cannot run here.\n"
+    "A batch file is read as Windows' cmd.exe reads it when it is a .CMD file,\n"
+    "when --cmd is given, or when it uses at a command's place (not in ECHO\n"
+    "text or REM) any of these:\n"
+    "%s.\n"
     "\n"
     "  /C LINE      run one command line and end (as COMSPEC /C)\n"
+    "  --cmd        read the batch file (or the /C line) as cmd.exe's\n"
     "  --demo       play the demo adventure in your copy of it, made the first\n"
     "               time in ~/.local/share/episodes/demo (or $XDG_DATA_HOME/\n"
     "               episodes/demo) and kept; remove that folder to start over\n"
@@ -44,7 +49,12 @@ constexpr const char* help_end =
     "See man 6 runbat.\n";
 
 // The usage, the built-in commands from their table, and the rest.
-std::string help() { return help_text + runbat::built_in_help() + help_end; }
+std::string help() {
+  std::string usage = help_text;
+  std::string constructs(runbat::cmd_only_constructs);
+  usage.replace(usage.find("%s"), 2, constructs);
+  return usage + runbat::built_in_help() + help_end;
+}
 
 // A wrong command line: runbat's own words on standard error, and status 2.
 constexpr int usage_error = 2;
@@ -110,10 +120,18 @@ int run_batch_job(con::Console& console, con::RunnerPlatform& platform, const ru
   return runbat::run_command_line(machine, settings, line).status;
 }
 
+// --cmd before the rest: every batch file (and the /C line) is cmd.exe's.
+bool take_cmd_switch(std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments[0] != "--cmd") return false;
+  arguments.erase(arguments.begin());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool cmd_dialect = take_cmd_switch(arguments);
   if (arguments.empty()) {
     std::fputs(help().c_str(), stderr);
     return usage_error;
@@ -138,6 +156,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> demo_folder;
   runbat::Settings settings;
   settings.environment = con::Environment::from_process().variables();
+  settings.cmd_dialect = cmd_dialect;
   con::ProgramOptions options;
   // Ctrl-C asks whether to terminate the batch job instead of ending runbat.
   options.ctrl_c_recorded = true;

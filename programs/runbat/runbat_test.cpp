@@ -96,6 +96,10 @@ std::vector<BatchCase> batch_cases() {
       {"COMBINE", {}, {}, 0, {{"C.TXT", "firstsecond\x1a"}, {"A.TXT", "firstsecond\x1a"}}},
       {"CHOICEND", {}, {}, 2, {}},
       {"HOSTENV", {}, {}, 0, {}, {{"HOME", "/home/pelm"}}},
+      // cmd.exe's batch language: small games in its style, played to the end.
+      {"GUESS", {}, typed("10\r50\r42\rn"), 2, {}},
+      {"QUEST", {}, {}, 1, {{"SAVE.TXT", "hero=Pelm\r\nweight=8\r\n"}}},
+      {"CMDLANG", {}, {}, 5, {{"NUL", std::nullopt}}},
   };
 }
 

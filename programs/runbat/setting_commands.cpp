@@ -2,6 +2,7 @@
 // REM, and BREAK and VERIFY, which change nothing here.
 #include <string>
 
+#include "runbat/cmd_commands.h"
 #include "runbat/interpreter_state.h"
 
 namespace runbat {
@@ -16,7 +17,8 @@ void echo_command(Interpreter& run, const CommandCall& call) {
   const std::string text = tail.empty() ? tail : tail.substr(1);
   const std::string_view word = trim_blanks(text);
   if (!dot && word.empty()) {
-    call.out.line(run.echo ? "ECHO is on" : "ECHO is off");
+    const bool cmd = run.dialect == Dialect::cmd;
+    call.out.line(run.echo ? (cmd ? "ECHO is on." : "ECHO is on") : (cmd ? "ECHO is off." : "ECHO is off"));
   } else if (!dot && same_blind(word, "ON")) {
     run.echo = true;
   } else if (!dot && same_blind(word, "OFF")) {
@@ -28,6 +30,10 @@ void echo_command(Interpreter& run, const CommandCall& call) {
 
 // SET NAME=VALUE keeps the value exactly, trailing blanks and all.
 void set_command(Interpreter& run, const CommandCall& call) {
+  if (run.dialect == Dialect::cmd) {
+    cmd_set_command(run, call);
+    return;
+  }
   const std::string& text = call.command.tail;
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) {
