@@ -220,6 +220,7 @@ TEST(RunbatEndToEnd, CommandLineErrorsHaveTheirOwnStatus) {
       {{"-x", "ADVENT.BAT"}, 2, "runbat: unknown option -x"},
       {{"ADVENT.BA"}, 3, "Bad command or file name"},
       {{"NOSUCH"}, 3, "Bad command or file name"},
+      {{"NOWHERE/ADVENT.BAT"}, 3, "Bad command or file name"},
       {{"../ADVENT.BAT"}, 2, "is outside the current folder"},
       {{"advent"}, 0, "ran"},
       {{"./ADVENT.BAT"}, 0, "ran"},
