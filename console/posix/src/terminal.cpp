@@ -140,9 +140,9 @@ void PosixTerminal::enter_raw_mode() {
   }
 }
 
-// Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-Z, Ctrl-\
-// and (but for the batch runner) Ctrl-C remain signals. TCSANOW keeps
-// type-ahead.
+// Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-Z and
+// Ctrl-\ remain signals, and Ctrl-C too but for the batch runner. TCSANOW
+// keeps type-ahead.
 termios PosixTerminal::raw_modes() const {
   termios raw = saved_modes_;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
