@@ -109,3 +109,6 @@ echo
 
 echo "== Chimes through the ALSA path into a file (the first note loads the library and opens the device)"
 "$bin/chime_bench" || true
+echo
+
+bash bench/runbat_costs.sh "$bin" 5

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,6 +291,41 @@ TEST(RunbatEndToEnd, CtrlCInALoopOfLinesAloneAsks) {
   s.type("y");
   ASSERT_TRUE(s.wait_for_text("shell went on 130")) << s.screen_text();
   EXPECT_EQ(s.wait_for_exit(), 0);
+}
+
+// The lines of a batch that run no command need no system call: the look
+// for Ctrl-C and the screen's flush go by the clock, which costs none. 10,000
+// turns of a GOTO loop (100 CALLs of a 100-turn loop, output into a file)
+// make fewer system calls than they have turns, counted by strace.
+TEST(RunbatEndToEnd, AGotoLoopMakesFewerSystemCallsThanItHasTurns) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  e2e::ScratchFolder folder;
+  std::string hundred;
+  for (int i = 1; i <= 100; ++i) hundred += " " + std::to_string(i);
+  write_batch(folder, "LOOP.BAT", "@ECHO OFF\r\nFOR %%I IN (" + hundred + ") DO CALL INNER.BAT\r\nECHO done\r\n");
+  write_batch(folder, "INNER.BAT",
+              "@ECHO OFF\r\nSET C=\r\n:A\r\nIF \"%C%\"==\"" + std::string(100, 'x') +
+                  "\" GOTO END\r\nSET C=%C%x\r\nGOTO A\r\n:END\r\n");
+  write_batch(folder, "EMPTY.BAT", "@ECHO OFF\r\nECHO done\r\n");
+  const auto system_calls = [&](const std::string& batch) {
+    const std::string command = "cd '" + folder.path().string() + "' && strace -f -c -o COUNTS '" +
+                                e2e::episode_binary("runbat").string() + "' " + batch + " >OUT </dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << batch;
+    EXPECT_EQ(folder.file("OUT"), "done\r\n") << batch;
+    std::ifstream counts(folder.path() / "COUNTS");
+    long total = -1;
+    for (std::string line; std::getline(counts, line);) {
+      if (line.size() < 5 || line.substr(line.size() - 5) != "total") continue;
+      std::istringstream fields(line);
+      std::string percent, seconds, per_call;
+      fields >> percent >> seconds >> per_call >> total;
+    }
+    return total;
+  };
+  const long loop = system_calls("LOOP.BAT");
+  const long empty = system_calls("EMPTY.BAT");
+  ASSERT_GT(empty, 0);
+  EXPECT_LT(loop - empty, 10000) << "the loop " << loop << ", an empty batch " << empty;
 }
 
 // Presses at every phase of the loop: while runbat reads its lines, while

@@ -26,6 +26,10 @@ class SilentScreen final : public runbat::DosScreen {
   }
   void before_program() override {}
   void after_program() override {}
+  bool interrupted() override { return false; }
+  bool shows_pc_colours() const override { return false; }
+  void set_title(std::string_view) override {}
+  void ask_size(int, int) override {}
 
  private:
   int keys_left_ = 3;

@@ -28,6 +28,7 @@ test=(
   libbenchmark-dev                         # benchmarks
   libvterm-dev                             # end-to-end tests read the screen through it
   faketime                                 # speeds up the clocks of end-to-end runs
+  strace                                   # counts the system calls of a batch's loop (test and benchmark)
   tmux                                     # end-to-end screens in a terminal of the VT100 family
   util-linux                               # setpriv, for the unprivileged file tests
   groff-base man-db                        # the manual pages are checked for warnings

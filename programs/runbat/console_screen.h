@@ -42,6 +42,10 @@ class ConsoleScreen final : public DosScreen {
   // is looked for.
   bool interrupted() override;
   bool shows_pc_colours() const override { return whole_screen_; }
+  // The terminal's window keeps its own title and size, as the behaviour
+  // has been so far.
+  void set_title(std::string_view) override {}
+  void ask_size(int, int) override {}
 
  private:
   void present();

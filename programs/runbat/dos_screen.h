@@ -33,17 +33,14 @@ class DosScreen {
   virtual void after_program() = 0;
   // Whether Ctrl-C came while the runner wrote (taken by this call); a
   // Ctrl-C during a key read comes as that read's `interrupted`.
-  virtual bool interrupted() { return false; }
+  virtual bool interrupted() = 0;
   // Whether the screen has the PC's own colours (the whole screen taken),
   // so that a program writing lines into it follows them.
-  virtual bool shows_pc_colours() const { return false; }
+  virtual bool shows_pc_colours() const = 0;
   // cmd.exe's TITLE and MODE: the window's title, and the size asked of the
   // window (the screen stays 80x25). A screen without a window ignores them.
-  virtual void set_title(std::string_view title) { (void)title; }
-  virtual void ask_size(int columns, int rows) {
-    (void)columns;
-    (void)rows;
-  }
+  virtual void set_title(std::string_view title) = 0;
+  virtual void ask_size(int columns, int rows) = 0;
 };
 
 }  // namespace runbat

@@ -111,6 +111,14 @@ bool Interpreter::write_file(const std::string& path, std::string_view bytes) {
   return file->commit() == 0;
 }
 
+bool Interpreter::append_file(const std::string& path, std::string_view bytes) {
+  int error = 0;
+  const auto file = machine.files.open_append(path, error);
+  if (!file) return false;
+  if (file->write(bytes) != bytes.size()) return false;
+  return file->commit() == 0;
+}
+
 // The files a DOS name or pattern names, in name order (hidden dot files left out).
 std::vector<HostName> Interpreter::matching_files(std::string_view dos_pattern) {
   std::vector<HostName> result;

@@ -186,6 +186,7 @@ class Interpreter {
   // ---- Files (file_commands.cpp) ----
   std::optional<std::string> read_file(const std::string& path);
   bool write_file(const std::string& path, std::string_view bytes);
+  bool append_file(const std::string& path, std::string_view bytes);
   std::vector<HostName> matching_files(std::string_view dos_pattern);
 
   // ---- cmd.exe's lines (cmd_runner.cpp) ----

@@ -41,6 +41,7 @@ struct Streams {
   BufferOutput redirected;
   Target target = Target::screen;
   std::optional<std::string> file_path;  // where `redirected` is written
+  bool appends = false;                  // at the file's end (`>>`), not over it
 };
 
 // `< NAME`: a file's bytes; NUL is no bytes, the other devices the keyboard.
@@ -80,11 +81,9 @@ bool open_output(Interpreter& run, const Redirection& redirection, Streams& stre
     run.message(file_creation_error);
     return false;
   }
-  if (redirection.kind == Redirection::Kind::append && host->exists) {
-    if (auto old = run.read_file(host->path())) streams.redirected.bytes_ = old->substr(0, old->find('\x1a'));
-  }
   streams.target = Streams::Target::redirected;
   streams.file_path = host->path();
+  streams.appends = redirection.kind == Redirection::Kind::append;
   return true;
 }
 
@@ -117,7 +116,12 @@ void Interpreter::run_pipeline(const Line& line, const References& references) {
     streams.target = last ? Streams::Target::screen : Streams::Target::pipe;
     if (!open_redirections(*this, command, streams)) return;
     run_command(command, references, streams.out(), streams.in);
-    if (streams.file_path && !write_file(*streams.file_path, streams.redirected.bytes_)) message(file_creation_error);
+    if (streams.file_path) {
+      const std::string& bytes = streams.redirected.bytes_;
+      const bool written =
+          streams.appends ? append_file(*streams.file_path, bytes) : write_file(*streams.file_path, bytes);
+      if (!written) message(file_creation_error);
+    }
     if (!last) piped = std::move(streams.pipe.bytes_);
   }
 }

@@ -33,6 +33,7 @@ class TranscriptScreen final : public DosScreen {
   }
   void before_program() override { ++programs; }
   void after_program() override {}
+  bool interrupted() override { return false; }  // Ctrl-C comes as a key read's here
   void set_title(std::string_view title) override { transcript += "<TITLE " + std::string(title) + ">"; }
   void ask_size(int columns, int rows) override {
     transcript += "<MODE " + std::to_string(columns) + "," + std::to_string(rows) + ">";

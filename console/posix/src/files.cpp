@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "beneath.h"
 #include "console/fatal.h"
 #include "console/files.h"
 #include "error_numbers.h"
@@ -96,19 +97,10 @@ bool is_permission_refusal(int err) { return err == EACCES || err == EPERM; }
 // once: it is not worth a flush to disk. Every other file is the adventure's.
 bool worth_flushing(const std::string& name) { return name != read_back_file_name; }
 
-// The folder part of a name ("" or "SUB/"), and the folder itself for a call
-// that takes one.
-std::string folder_part(const std::string& name) { return name.substr(0, name.rfind('/') + 1); }
-std::string folder_of(const std::string& name) {
-  const std::string part = folder_part(name);
-  return part.empty() ? "." : part;
-}
-
-// A hidden name beside `name`, unique to this process and `serial`.
+// A hidden name beside `name` (a name in its folder), unique to this process
+// and `serial`.
 std::string hidden_name(const std::string& name, unsigned serial) {
-  const std::string folder = folder_part(name);
-  return folder + "." + name.substr(folder.size()) + ".new-" + std::to_string(::getpid()) + "-" +
-         std::to_string(serial);
+  return "." + name + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
 }
 
 // ---- Writing in place --------------------------------------------------------------------
@@ -171,8 +163,10 @@ class InPlaceOutputFile final : public OutputFile {
 // place (O_TMPFILE), so no exit can leave it behind; where the file system
 // cannot do that, it has a hidden name listed among the unfinished files.
 
-// The file a new file is to replace.
+// The file a new file is to replace: `name` in the folder `folder_fd`, which
+// `folder` keeps open when it is not the file system's own.
 struct ReplacingTarget {
+  std::shared_ptr<const Descriptor> folder;
   int folder_fd;
   std::string name;
   bool flush;              // flushed to disk before it replaces the old file
@@ -254,7 +248,7 @@ std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_
   };
   err = 0;
   if (unnamed) {
-    const int fd = ::openat(target.folder_fd, folder_of(target.name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    const int fd = ::openat(target.folder_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) {
       return std::make_unique<ReplacingOutputFile>(target, with_mode(fd), false, hidden_name(target.name, ++serial),
                                                    nullptr);
@@ -281,16 +275,8 @@ std::unique_ptr<OutputFile> create_new_file(const ReplacingTarget& target, mode_
 
 // ---- Refusals ------------------------------------------------------------------------------
 
-// A refusal as an error number; a name whose folder does not exist is a path
-// not found (76), not a missing file.
-int refusal(int folder_fd, const std::string& name, int err) {
-  const size_t slash = name.rfind('/');
-  if (err == ENOENT && slash != std::string::npos && slash > 0) {
-    struct stat parent {};
-    if (::fstatat(folder_fd, name.substr(0, slash).c_str(), &parent, 0) != 0) return error::path_not_found;
-  }
-  return error_number_for_errno(err);
-}
+// A refusal as an error number.
+int refusal(int err) { return error_number_for_errno(err); }
 
 class PosixInputFile final : public InputFile {
  public:
@@ -316,7 +302,7 @@ class PosixInputFile final : public InputFile {
 // ---- The file system ---------------------------------------------------------------------------
 
 PosixFileSystem::PosixFileSystem(const std::filesystem::path& folder, NewFiles new_files) {
-  folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // Without a descriptor to spare the current folder is still reachable, so
   // an old hand-off there can still be removed.
   if (folder_fd_ < 0 && folder == ".") folder_fd_ = AT_FDCWD;
@@ -328,10 +314,32 @@ PosixFileSystem::~PosixFileSystem() {
   if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
+// The folder of a name with a folder part is opened below the file system's
+// folder, so that no link leads a name out of it; a folder that is missing,
+// or lies outside, is a path not found (76).
+std::optional<PosixFileSystem::Place> PosixFileSystem::place_of(const std::string& name, int& error) const {
+  const ParentAndName where = split_parent(name);
+  Place place{nullptr, folder_fd_, where.name};
+  if (!where.folder.empty()) {
+    place.folder =
+        std::make_shared<const Descriptor>(open_beneath(folder_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.folder->valid()) {
+      error = errno == EMFILE || errno == ENFILE ? error::too_many_files : error::path_not_found;
+      return std::nullopt;
+    }
+    place.fd = place.folder->get();
+  }
+  error = 0;
+  return place;
+}
+
 std::unique_ptr<InputFile> PosixFileSystem::open_input(const std::string& name, int& error) {
-  const int fd = ::openat(folder_fd_, name.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link is followed only while it stays inside the folder.
+  const int fd = open_beneath(folder_fd_, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = refusal(folder_fd_, name, errno);
+    const int err = errno;
+    const auto place = place_of(name, error);
+    if (place) error = refusal(err);
     return nullptr;
   }
   // A folder opens for reading here but is no file: refused, as for output.
@@ -345,50 +353,86 @@ std::unique_ptr<InputFile> PosixFileSystem::open_input(const std::string& name, 
   return std::make_unique<PosixInputFile>(fd);
 }
 
-int PosixFileSystem::check_old_file(const std::string& name, OldFile& old) const {
+int PosixFileSystem::check_old_file(const Place& place, OldFile& old) const {
   struct stat found {};
-  if (::fstatat(folder_fd_, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (::fstatat(place.fd, place.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return 0;
   if (S_ISDIR(found.st_mode)) return error::path_file_access;
   if (!S_ISREG(found.st_mode)) return 0;  // a link or the like is replaced by a plain file
   // A file with no write bit at all is read-only for everyone, root too, as a
   // read-only file is on the system the programs were made for; a rename
   // would ignore that, so it is checked here.
   if ((found.st_mode & 0222) == 0) return error::path_file_access;
-  if (::faccessat(folder_fd_, name.c_str(), W_OK, AT_EACCESS) != 0) return error_number_for_errno(errno);
+  if (::faccessat(place.fd, place.name.c_str(), W_OK, AT_EACCESS) != 0) return error_number_for_errno(errno);
   old.exists = true;
   old.mode = found.st_mode & 07777;
   return 0;
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::open_output(const std::string& name, int& error) {
+  const auto place = place_of(name, error);
+  if (!place) return nullptr;
   OldFile old;
-  error = check_old_file(name, old);
+  error = check_old_file(*place, old);
   if (error != 0) return nullptr;
   const mode_t mode = old.exists ? old.mode : 0666;
-  const ReplacingTarget target{folder_fd_, name, worth_flushing(name), old.exists};
+  const ReplacingTarget target{place->folder, place->fd, place->name, worth_flushing(place->name), old.exists};
 
   int err = 0;
   if (auto file = create_new_file(target, mode, unnamed_files_, serial_, err)) return file;
   if (is_permission_refusal(err) && old.exists) {
-    const int fd = open_in_place(folder_fd_, name);
+    const int fd = open_in_place(place->fd, place->name);
     if (fd >= 0) return std::make_unique<InPlaceOutputFile>(fd, target.flush);
     err = errno;
   }
-  error = refusal(folder_fd_, name, err);
+  error = refusal(err);
   return nullptr;
 }
 
+// The file is opened where it is, through a link that stays inside; only a
+// regular file with a write bit is added to. Nothing is flushed: an append
+// that a crash cuts short loses its own bytes, never the file's.
+std::unique_ptr<OutputFile> PosixFileSystem::open_append(const std::string& name, int& error) {
+  const auto place = place_of(name, error);
+  if (!place) return nullptr;
+  int fd = open_beneath(folder_fd_, name, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = open_beneath(folder_fd_, name, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    // Missing, and not as a dangling link: a new file.
+    struct stat found {};
+    if (err == ENOENT && ::fstatat(place->fd, place->name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+      return open_output(name, error);
+    }
+    error = err == ENOENT ? error::path_file_access : refusal(err);
+    return nullptr;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || (opened.st_mode & 0222) == 0) {
+    ::close(fd);
+    error = error::path_file_access;
+    return nullptr;
+  }
+  char last = 0;
+  if (opened.st_size > 0 && ::pread(fd, &last, 1, opened.st_size - 1) == 1 && last == '\x1a') {
+    (void)::ftruncate(fd, opened.st_size - 1);
+  }
+  error = 0;
+  return std::make_unique<InPlaceOutputFile>(fd, false);
+}
+
 void PosixFileSystem::empty_existing(const std::string& name) {
+  int error = 0;
+  const auto place = place_of(name, error);
   OldFile old;
-  if (check_old_file(name, old) != 0 || !old.exists) return;
-  const int fd = open_in_place(folder_fd_, name);
+  if (!place || check_old_file(*place, old) != 0 || !old.exists) return;
+  const int fd = open_in_place(place->fd, place->name);
   if (fd >= 0) {
     ::close(fd);
     return;
   }
   // Cutting takes a descriptor; removing takes none, and leaves no more of
   // the old result than cutting would.
-  if (errno == EMFILE || errno == ENFILE) ::unlinkat(folder_fd_, name.c_str(), 0);
+  if (errno == EMFILE || errno == ENFILE) ::unlinkat(place->fd, place->name.c_str(), 0);
 }
 
 }  // namespace con

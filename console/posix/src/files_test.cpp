@@ -203,5 +203,48 @@ TEST(EmptyExisting, CutsAWritableFileAndLeavesEverythingElse) {
   EXPECT_EQ(scratch.names(), (Names{"TEMP.BAT", "READONLY.BAT", "LINK.BAT", "elsewhere"}));
 }
 
+// ---- Appending in place -----------------------------------------------------------------------
+
+// `>>` adds to the file where it is: the same file (a hard link sees the new
+// line), DOS's end-of-text byte written over, a link inside followed and
+// kept; a missing file is made; a read-only file, a folder and a link that
+// leads out of the folder are refused and left as they were.
+TEST(OpenAppend, AddsInPlaceAndRefusesWhatMayNotBeWritten) {
+  testing::ScratchFolder outside;
+  outside.put_file("V.TXT", "outside");
+  testing::ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
+  scratch.put_file("LOG.TXT", "one\r\n\x1a");
+  fs::create_hard_link(folder / "LOG.TXT", folder / "SAME.TXT");
+  fs::create_directory(folder / "SUB");
+  scratch.put_file("SUB/IN.TXT", "in");
+  fs::create_symlink("SUB/IN.TXT", folder / "INLINK.TXT");
+  fs::create_symlink(outside.path() / "V.TXT", folder / "OUT.TXT");
+  scratch.put_file("RO.TXT", "kept");
+  fs::permissions(folder / "RO.TXT", fs::perms::owner_read);
+  PosixFileSystem files(folder);
+  const auto append = [&](const std::string& name, std::string_view bytes) {
+    int error = 0;
+    auto file = files.open_append(name, error);
+    if (!file) return error;
+    EXPECT_EQ(file->write(bytes), bytes.size()) << name;
+    return file->commit();
+  };
+  EXPECT_EQ(append("LOG.TXT", "two\r\n"), 0);
+  EXPECT_EQ(append("INLINK.TXT", "+"), 0);
+  EXPECT_EQ(append("SUB/NEW.TXT", "new"), 0);
+  EXPECT_EQ(append("OUT.TXT", "x"), error::path_file_access);
+  EXPECT_EQ(append("RO.TXT", "x"), error::path_file_access);
+  EXPECT_EQ(append("SUB", "x"), error::path_file_access);
+  EXPECT_EQ(append("MISSING/NEW.TXT", "x"), error::path_not_found);
+  EXPECT_EQ(scratch.file("SAME.TXT"), "one\r\ntwo\r\n");
+  EXPECT_EQ(scratch.file("SUB/IN.TXT"), "in+");
+  EXPECT_TRUE(fs::is_symlink(folder / "INLINK.TXT"));
+  EXPECT_EQ(scratch.file("SUB/NEW.TXT"), "new");
+  EXPECT_TRUE(fs::is_symlink(folder / "OUT.TXT"));
+  EXPECT_EQ(outside.file("V.TXT"), "outside");
+  EXPECT_EQ(scratch.file("RO.TXT"), "kept");
+}
+
 }  // namespace
 }  // namespace con

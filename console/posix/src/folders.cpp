@@ -1,12 +1,15 @@
 #include "console/posix/folders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "beneath.h"
 #include "console/fatal.h"
 #include "error_numbers.h"
 
@@ -21,26 +24,53 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-bool exists_no_follow(const std::filesystem::path& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
 }
 
 int result_of(int rc) { return rc == 0 ? 0 : error_number_for_errno(errno); }
 
+// The names in an open folder, "." and ".." left out; the descriptor is taken.
+std::optional<std::vector<std::string>> names_in(Descriptor folder) {
+  DIR* dir = ::fdopendir(folder.get());
+  if (!dir) return std::nullopt;
+  (void)folder.release();
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
 }  // namespace
 
+PosixFolderCalls::PosixFolderCalls(const std::filesystem::path& root) {
+  root_fd_ = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd_ < 0 && root == ".") root_fd_ = AT_FDCWD;
+}
+
+PosixFolderCalls::~PosixFolderCalls() {
+  if (root_fd_ >= 0) ::close(root_fd_);
+}
+
+bool PosixFolderCalls::is_inside(const std::string& folder, const std::string& name) const {
+  const Descriptor found(open_beneath(root_fd_, joined(folder, name), O_PATH | O_CLOEXEC));
+  return found.valid();
+}
+
 std::optional<std::vector<FolderEntry>> PosixFolderCalls::list(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(at(folder), ec);
-  if (ec) return std::nullopt;
+  auto names = names_in(Descriptor(open_beneath(root_fd_, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (!names) return std::nullopt;
   std::vector<FolderEntry> entries;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
+  for (const std::string& name : *names) {
+    // A dangling link, or one that leads out of the drive, is no file here.
+    const Descriptor found(open_beneath(root_fd_, joined(folder, name), O_PATH | O_CLOEXEC));
     struct stat st {};
-    if (::stat(it->path().c_str(), &st) != 0) continue;  // a dangling link is no file here
+    if (!found.valid() || ::fstat(found.get(), &st) != 0) continue;
     FolderEntry entry;
-    entry.name = it->path().filename().string();
+    entry.name = name;
     entry.is_folder = S_ISDIR(st.st_mode);
     entry.size = entry.is_folder ? 0 : static_cast<std::uintmax_t>(st.st_size);
     entry.modified_seconds = static_cast<std::int64_t>(st.st_mtime);
@@ -50,44 +80,68 @@ std::optional<std::vector<FolderEntry>> PosixFolderCalls::list(const std::string
 }
 
 std::optional<std::string> PosixFolderCalls::find_any_case(const std::string& folder, const std::string& name) {
-  const std::filesystem::path base = at(folder);
   const std::string upper = upper_case(name);
-  if (exists_no_follow(base / upper)) return upper;
-  if (exists_no_follow(base / name)) return name;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string found = it->path().filename().string();
-    if (upper_case(found) == upper) return found;
+  if (is_inside(folder, upper)) return upper;
+  if (is_inside(folder, name)) return name;
+  const auto names = names_in(Descriptor(open_beneath(root_fd_, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+  if (!names) return std::nullopt;
+  for (const std::string& found : *names) {
+    if (upper_case(found) == upper && is_inside(folder, found)) return found;
   }
   return std::nullopt;
 }
 
 bool PosixFolderCalls::is_folder(const std::string& path) {
-  struct stat st {};
-  return ::stat(at(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const Descriptor found(open_beneath(root_fd_, path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return found.valid();
 }
 
 int PosixFolderCalls::remove_file(const std::string& path) {
+  const ParentAndName where = split_parent(path);
+  const Descriptor parent(open_beneath(root_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return result_of(-1);
   struct stat st {};
-  if (::lstat(at(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return error::path_file_access;
-  return result_of(::unlink(at(path).c_str()));
+  if (::fstatat(parent.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return result_of(-1);
+  if (S_ISDIR(st.st_mode)) return error::path_file_access;
+  // Read-only by its mode bits is read-only for everyone, root too, as on
+  // the system the batch files were written for.
+  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return error::path_file_access;
+  return result_of(::unlinkat(parent.get(), where.name.c_str(), 0));
 }
 
 int PosixFolderCalls::rename(const std::string& from, const std::string& to) {
+  const ParentAndName source = split_parent(from);
+  const ParentAndName target = split_parent(to);
+  const Descriptor source_folder(open_beneath(root_fd_, source.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Descriptor target_folder(open_beneath(root_fd_, target.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!source_folder.valid() || !target_folder.valid()) return result_of(-1);
   // DOS refuses a rename onto an existing name; rename(2) would replace it.
-  if (exists_no_follow(at(to))) return error::path_file_access;
-  return result_of(::rename(at(from).c_str(), at(to).c_str()));
+  struct stat st {};
+  if (::fstatat(target_folder.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return error::path_file_access;
+  }
+  return result_of(::renameat(source_folder.get(), source.name.c_str(), target_folder.get(), target.name.c_str()));
 }
 
-int PosixFolderCalls::make_folder(const std::string& path) { return result_of(::mkdir(at(path).c_str(), 0777)); }
+int PosixFolderCalls::make_folder(const std::string& path) {
+  const ParentAndName where = split_parent(path);
+  const Descriptor parent(open_beneath(root_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return result_of(-1);
+  return result_of(::mkdirat(parent.get(), where.name.c_str(), 0777));
+}
 
-int PosixFolderCalls::remove_folder(const std::string& path) { return result_of(::rmdir(at(path).c_str())); }
+int PosixFolderCalls::remove_folder(const std::string& path) {
+  const ParentAndName where = split_parent(path);
+  const Descriptor parent(open_beneath(root_fd_, where.folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!parent.valid()) return result_of(-1);
+  return result_of(::unlinkat(parent.get(), where.name.c_str(), AT_REMOVEDIR));
+}
 
 std::optional<std::uintmax_t> PosixFolderCalls::free_space(const std::string& folder) {
-  std::error_code ec;
-  const auto info = std::filesystem::space(at(folder), ec);
-  if (ec) return std::nullopt;
-  return info.available;
+  const Descriptor found(open_beneath(root_fd_, folder, O_PATH | O_CLOEXEC));
+  struct statvfs info {};
+  if (!found.valid() || ::fstatvfs(found.get(), &info) != 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace con

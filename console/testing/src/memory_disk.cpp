@@ -157,6 +157,36 @@ std::unique_ptr<OutputFile> MemoryDisk::open_output(const std::string& name, int
   return std::make_unique<Output>(*this, path);
 }
 
+// The bytes go to the end of the file as they come.
+class MemoryDisk::Appending final : public OutputFile {
+ public:
+  Appending(MemoryDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  size_t write(std::string_view bytes) override {
+    const size_t taken = disk_.take_room(bytes.size());
+    disk_.commit_file(path_, disk_.find(path_)->bytes + std::string(bytes.substr(0, taken)));
+    return taken;
+  }
+  int commit() override { return 0; }
+
+ private:
+  MemoryDisk& disk_;
+  std::string path_;
+};
+
+std::unique_ptr<OutputFile> MemoryDisk::open_append(const std::string& name, int& error) {
+  const std::string path = normal_path(name);
+  const auto it = entries_.find(path);
+  if (it == entries_.end()) return open_output(name, error);
+  if (it->second.is_folder || it->second.read_only) {
+    error = error::path_file_access;
+    return nullptr;
+  }
+  error = 0;
+  std::string& bytes = it->second.bytes;
+  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  return std::make_unique<Appending>(*this, path);
+}
+
 void MemoryDisk::empty_existing(const std::string& name) {
   const auto it = entries_.find(normal_path(name));
   if (it != entries_.end() && !it->second.is_folder && !it->second.read_only) it->second.bytes.clear();

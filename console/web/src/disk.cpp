@@ -45,6 +45,12 @@ std::unique_ptr<OutputFile> FolderView::open_output(const std::string& name, int
   return std::make_unique<NoticedOutput>(std::move(file));
 }
 
+std::unique_ptr<OutputFile> FolderView::open_append(const std::string& name, int& error) {
+  auto file = disk_.open_append(on_disk(name), error);
+  if (!file) return nullptr;
+  return std::make_unique<NoticedOutput>(std::move(file));
+}
+
 void FolderView::empty_existing(const std::string& name) {
   disk_.empty_existing(on_disk(name));
   web_disk_changed();

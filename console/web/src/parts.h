@@ -155,6 +155,7 @@ class FolderView final : public FileSystem, public FolderCalls {
 
   std::unique_ptr<InputFile> open_input(const std::string& name, int& error) override;
   std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) override;
+  std::unique_ptr<OutputFile> open_append(const std::string& name, int& error) override;
   void empty_existing(const std::string& name) override;
 
   std::optional<std::vector<FolderEntry>> list(const std::string& folder) override;

@@ -206,6 +206,11 @@ class FileSystem {
   // error number and the result is null.
   virtual std::unique_ptr<InputFile> open_input(const std::string& name, int& error) = 0;
   virtual std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) = 0;
+  // Adds to the end of `name` in place, as `>>` does: what the file held stays
+  // whatever becomes of the new bytes (a crash may lose only those), and a
+  // link in its place stays a link. A last byte 26 (the end of a DOS text) is
+  // written over. A missing file is made as open_output makes it.
+  virtual std::unique_ptr<OutputFile> open_append(const std::string& name, int& error) = 0;
   // Cuts an existing file to length 0 in place (or removes it where no
   // descriptor is left to cut it with), so that a hand-off that could not be
   // written leaves nothing of an earlier one. A missing file is left missing;

@@ -35,6 +35,7 @@ class MemoryDisk final : public FileSystem, public FolderCalls {
   // ---- File calls --------------------------------------------------------------
   std::unique_ptr<InputFile> open_input(const std::string& name, int& error) override;
   std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) override;
+  std::unique_ptr<OutputFile> open_append(const std::string& name, int& error) override;
   void empty_existing(const std::string& name) override;
 
   // ---- Folder calls -----------------------------------------------------------
@@ -49,6 +50,7 @@ class MemoryDisk final : public FileSystem, public FolderCalls {
 
  private:
   class Output;
+  class Appending;
   struct Entry {
     bool is_folder = false;
     bool read_only = false;

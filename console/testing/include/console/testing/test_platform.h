@@ -183,6 +183,9 @@ class SwitchedFiles final : public FileSystem, public FolderCalls {
   std::unique_ptr<OutputFile> open_output(const std::string& name, int& error) override {
     return files_->open_output(name, error);
   }
+  std::unique_ptr<OutputFile> open_append(const std::string& name, int& error) override {
+    return files_->open_append(name, error);
+  }
   void empty_existing(const std::string& name) override { files_->empty_existing(name); }
   std::optional<std::vector<FolderEntry>> list(const std::string& folder) override { return folders_->list(folder); }
   std::optional<std::string> find_any_case(const std::string& folder, const std::string& name) override {
