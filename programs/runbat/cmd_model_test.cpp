@@ -67,7 +67,7 @@ struct Stmt {
   std::string name;         // set's variable
   std::string op;           // set /a's "=" or "+=" ...; if's operator
   ExprPtr expr;
-  Part left, right;  // if's operands
+  Part left, right;                   // if's operands
   std::vector<Stmt> then, otherwise;  // for's body is `then`
   char letter = 'i';                  // for's variable
   int from = 0, step = 1, to = 0;
@@ -140,7 +140,7 @@ struct Model {
     if (e.op == "%") return wrap(a % b);
     if (e.op == "+") return wrap(a + b);
     if (e.op == "-") return wrap(a - b);
-    if (e.op == "<<") return wrap(static_cast<std::int64_t>(static_cast<std::uint32_t>(a) << b));
+    if (e.op == "<<") return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << b);
     if (e.op == ">>") return wrap(static_cast<std::int32_t>(a) >> b);
     if (e.op == "&") return wrap(a & b);
     if (e.op == "^") return wrap(a ^ b);
@@ -151,9 +151,11 @@ struct Model {
     const std::string a = part(s.left, scope);
     const std::string b = part(s.right, scope);
     if (s.op == "==") return a == b;
-    auto whole = [](const std::string& t) { return !t.empty() && t.find_first_not_of("-0123456789") == t.npos; };
-    const int order = whole(a) && whole(b) ? (number(a) < number(b) ? -1 : number(a) > number(b))
-                                           : (a < b ? -1 : a > b);
+    auto whole = [](const std::string& t) {
+      return !t.empty() && t.find_first_not_of("-0123456789") == std::string::npos;
+    };
+    const int order =
+        whole(a) && whole(b) ? (number(a) < number(b) ? -1 : number(a) > number(b)) : (a < b ? -1 : a > b);
     if (s.op == "EQU") return order == 0;
     if (s.op == "NEQ") return order != 0;
     if (s.op == "LSS") return order < 0;
@@ -175,7 +177,10 @@ struct Model {
       case Stmt::Kind::set_arith: {
         std::int32_t v = evaluate(*s.expr, scope);
         if (s.op != "=") {
-          Expr compound{Expr::Kind::binary, 0, {}, s.op.substr(0, s.op.size() - 1),
+          Expr compound{Expr::Kind::binary,
+                        0,
+                        {},
+                        s.op.substr(0, s.op.size() - 1),
                         std::make_shared<Expr>(Expr{Expr::Kind::variable, 0, s.name, {}, {}, {}}),
                         std::make_shared<Expr>(Expr{Expr::Kind::number, v, {}, {}, {}, {}})};
           v = evaluate(compound, scope);
@@ -239,8 +244,8 @@ std::string written(const Expr& e) {
   }
   // Brackets only where the operators' order needs them (left to right).
   auto side = [&](const Expr& child, bool right) {
-    const bool bracket = child.kind == Expr::Kind::binary &&
-                         (precedence(child.op) < precedence(e.op) || (right && precedence(child.op) == precedence(e.op)));
+    const bool bracket = child.kind == Expr::Kind::binary && (precedence(child.op) < precedence(e.op) ||
+                                                              (right && precedence(child.op) == precedence(e.op)));
     return bracket ? "(" + written(child) + ")" : written(child);
   };
   return side(*e.left, false) + (e.op == "%" ? "%%" : e.op) + side(*e.right, true);
@@ -304,7 +309,10 @@ class Maker {
   size_t below(size_t n) { return static_cast<size_t>(random_() % n); }
   bool one_in(size_t n) { return below(n) == 0; }
   std::string variable() { return std::string(1, static_cast<char>('A' + below(3))); }
-  int small(int from, int to) { return from + static_cast<int>(below(static_cast<size_t>(to - from + 1))); }
+  int small(int from, int to) {
+    const auto count = static_cast<size_t>(to - from) + 1;
+    return from + static_cast<int>(below(count));
+  }
 
   ExprPtr expr(int depth, const std::string& loops) {
     auto e = std::make_shared<Expr>();
@@ -458,7 +466,8 @@ void compare(std::uint32_t seed, int count) {
     ++differing;
     std::string shown;
     for (const std::string& line : lines) shown += "  | " + line + "\n";
-    ADD_FAILURE() << "T.CMD\n" << shown << "model screen:  [" << model.screen << "]\nrunner screen: [" << actual.screen
+    ADD_FAILURE() << "T.CMD\n"
+                  << shown << "model screen:  [" << model.screen << "]\nrunner screen: [" << actual.screen
                   << "]\nerrorlevel " << model.errorlevel << " / " << actual.errorlevel;
   }
 }
