@@ -239,6 +239,11 @@ int copy_each(Interpreter& run, const std::vector<HostName>& sources, const Host
 int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const HostName& target) {
   std::string combined;
   for (const HostName& source : sources) {
+    // The target among later sources would be read after it was begun: DOS skips it.
+    if (&source != &sources.front() && source.path() == target.path()) {
+      run.message("Content of destination lost before copy");
+      continue;
+    }
     const auto bytes = run.read_file(source.path());
     if (!bytes) {
       run.message(file_not_found);
