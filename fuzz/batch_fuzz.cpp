@@ -1,5 +1,7 @@
 // Any batch file, with variables whose values are any bytes and a pipe into
-// an episode: the runner neither crashes nor loops for ever, and no value
+// an episode: the runner neither crashes nor loops for ever (its steps and
+// the bytes it may write are bounded, so an input that is still slow is a
+// finding of fuzz/run.sh's time limit), and no value
 // starts the episode unless the script itself names it (or runs FOR's items,
 // which a value may fill, as commands).
 #include <cctype>
@@ -52,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   con::testing::TestPlatform platform;
   platform.put_file("FUZZ.BAT", script);
+  // What one input may write, over all its files: past it the disk is full,
+  // so a batch that doubles a file in a loop ends in its errors at once.
+  platform.disk().fill_after(std::uintmax_t{256} << 10);
   SilentScreen screen;
   runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
                           platform.clock(), platform.host()};
