@@ -219,6 +219,7 @@ TEST(RunbatEndToEnd, CommandLineErrorsHaveTheirOwnStatus) {
       {{"-x", "ADVENT.BAT"}, 2, "runbat: unknown option -x"},
       {{"ADVENT.BA"}, 3, "Bad command or file name"},
       {{"NOSUCH"}, 3, "Bad command or file name"},
+      {{"NOWHERE/ADVENT.BAT"}, 3, "Bad command or file name"},
       {{"../ADVENT.BAT"}, 2, "is outside the current folder"},
       {{"advent"}, 0, "ran"},
       {{"./ADVENT.BAT"}, 0, "ran"},
@@ -350,6 +351,29 @@ TEST(RunbatEndToEnd, EveryCtrlCInALoopOverAnEpisodeAsksAndTheAnswerIsRead) {
   ASSERT_TRUE(s.wait_for_text("shell went on 130")) << s.screen_text();
   EXPECT_EQ(occurrences(s.output(), question_end), static_cast<size_t>(presses));
   EXPECT_EQ(s.wait_for_exit(), 0);
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
+// Ctrl-Z during an episode stops the episode and runbat with it, as one job
+// for the shell above; `fg` continues both, and Ctrl-C still asks.
+TEST(RunbatEndToEnd, CtrlZDuringAnEpisodeStopsTheWholeJobAndFgGoesOn) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "DUEL.BAT", "@ECHO OFF\r\nSHOOTOUT\r\nECHO after\r\n");
+  e2e::SessionOptions options = batch_options(folder, "DUEL.BAT");
+  options.job_control = true;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << s.screen_text();
+  s.type("\x1a");
+  ASSERT_TRUE(s.wait_for_stop()) << s.screen_text();
+  const size_t stopped_at = s.output().size();
+  s.resume(true);
+  // Drawn again once it runs, so the Ctrl-C is typed at the episode.
+  ASSERT_TRUE(s.wait_for([&] { return s.output().find("End Turn", stopped_at) != std::string::npos; }))
+      << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text(question_end)) << s.screen_text();
+  s.type("y");
+  EXPECT_EQ(s.wait_for_exit(), 130) << s.screen_text();
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
