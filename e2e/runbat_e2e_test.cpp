@@ -4,6 +4,7 @@
 // reaching a shell above), a program that cannot start, and the modes a
 // program leaves put right.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -442,6 +443,38 @@ TEST(RunbatEndToEnd, WithoutAControllingTerminalTheBatchGoesOnAfterAProgram) {
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(10s), 0) << s.screen_text();
   EXPECT_NE(s.screen_text().find("done"), std::string::npos) << s.screen_text();
+}
+
+// Keys typed ahead of a program are the program's, but a Ctrl-C among them,
+// typed while runbat ran its lines, is runbat's: the program (a stand-in
+// that reads one key) never gets it, and the key after it answers the
+// question once the program has ended.
+TEST(RunbatEndToEnd, ACtrlCTypedAheadOfAProgramIsTheRunnersAndOtherKeysThePrograms) {
+  // The keys are put back where the terminal lets a program do so.
+  std::ifstream legacy("/proc/sys/dev/tty/legacy_tiocsti");
+  int allowed = 1;
+  if (legacy >> allowed; allowed == 0 && geteuid() != 0) GTEST_SKIP() << "keys cannot be put back here";
+  const struct {
+    std::string typed;  // the first answers the PAUSE
+    std::string program_read;
+    int status;
+  } cases[] = {
+      {" x", "got x", 0},
+      {" \x03y", "got  ", 130},
+  };
+  for (const auto& c : cases) {
+    e2e::ScratchFolder folder;
+    const auto runbat = runbat_beside(folder, "shootout",
+                                      "#!/bin/sh\n"
+                                      "printf 'got %s\\n' \"$(timeout --foreground 1 dd bs=1 count=1 2>/dev/null)\"\n");
+    write_batch(folder, "AHEAD.BAT", "@ECHO OFF\r\nPAUSE\r\nSHOOTOUT\r\nECHO after\r\n");
+    e2e::PtySession s(runbat, batch_options(folder, "AHEAD.BAT"));
+    ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+    s.type(c.typed);
+    EXPECT_EQ(s.wait_for_exit(), c.status) << testing::PrintToString(c.typed) << "\n" << s.screen_text();
+    EXPECT_NE(s.screen_text().find(c.program_read), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("(Y/N)?") != std::string::npos, c.status == 130) << s.screen_text();
+  }
 }
 
 }  // namespace
