@@ -1,9 +1,9 @@
-// Any batch file, with variables whose values are any bytes and a pipe into
-// an episode: the runner neither crashes nor loops for ever (its steps and
-// the bytes it may write are bounded, so an input that is still slow is a
-// finding of fuzz/run.sh's time limit), and no value
-// starts the episode unless the script itself names it (or runs FOR's items,
-// which a value may fill, as commands).
+// Any batch file, in either dialect, with variables whose values are any
+// bytes and a pipe into an episode: the runner neither crashes nor loops for
+// ever (its steps and the bytes it may write are bounded, so an input that is
+// still slow is a finding of fuzz/run.sh's time limit), and no value starts
+// the episode unless the script itself names it (or runs FOR's items, which
+// a value may fill, as commands).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (char& c : lower_value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower_value.find("shoot") != std::string::npos) return 0;
 
+  // Both dialects: a .CMD file is cmd.exe's whatever it holds, a .BAT file
+  // by the rule of dialects.
   con::testing::TestPlatform platform;
-  platform.put_file("FUZZ.BAT", script);
+  platform.put_file(value.size() % 2 == 0 ? "FUZZ.BAT" : "FUZZ.CMD", script);
   // What one input may write, over all its files: past it the disk is full,
-  // so a batch that doubles a file in a loop ends in its errors at once.
+  // as on the PC, so a batch that joins files into each other in a loop ends
+  // in its errors at once.
   platform.disk().fill_after(std::uintmax_t{256} << 10);
   SilentScreen screen;
   runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
@@ -69,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   std::string lower(script);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool named = lower.find("shoot") != std::string::npos || lower.find("%q%") != std::string::npos ||
-                     lower.find("%%") != std::string::npos;
+  // cmd.exe's references to Q too: !Q!, %Q:~0%, and CALL's second replacement (%%).
+  const bool named = lower.find("shoot") != std::string::npos || lower.find("%q") != std::string::npos ||
+                     lower.find("!q") != std::string::npos || lower.find("%%") != std::string::npos;
   for (const con::ProgramStart& start : platform.program_log().started) {
     if (start.program == "/shootout" && !named) std::abort();
   }
