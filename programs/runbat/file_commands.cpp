@@ -334,8 +334,15 @@ void remove_folder_command(Interpreter& run, const CommandCall& call) {
 }
 
 void change_folder_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.command.words;
+  std::vector<std::string> words = call.command.words;
   Output& out = call.out;
+  // cmd.exe's CD /D (the drive too: there is only C:) and a quoted folder.
+  if (run.dialect == Dialect::cmd) {
+    if (!words.empty() && same_blind(words[0], "/D")) words.erase(words.begin());
+    for (std::string& w : words) {
+      if (w.size() >= 2 && w.front() == '"' && w.back() == '"') w = w.substr(1, w.size() - 2);
+    }
+  }
   if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
     out.line(run.names.shown_current());
     return;
