@@ -36,6 +36,7 @@ constexpr std::string_view cannot_make_folder = "Unable to create directory";
 constexpr std::string_view cannot_remove_folder = "Invalid path, not directory,\r\nor directory not empty";
 constexpr std::string_view duplicate_or_missing = "Duplicate file name or file not found";
 constexpr std::string_view copied_onto_itself = "File cannot be copied onto itself";
+constexpr std::string_view destination_lost = "Content of destination lost before copy";
 constexpr std::string_view access_denied = "Access denied";
 constexpr std::string_view invalid_drive = "Invalid drive specification";
 constexpr std::string_view all_files_question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
