@@ -362,44 +362,50 @@ class TreeRunner {
     return buffer.bytes_;
   }
 
-  void for_node(const CmdNode& n, Output& out, Input& in) {
-    const std::string set = expanded(n.loop.set);
-    if (n.loop.option == 'L') {
-      const ForLCount count = for_l_count(set);
-      for (std::int64_t i = count.start; count.reaches(i) && !run_.left_line; i += count.step) {
-        round(n, {std::to_string(i)}, out, in);
-      }
-      return;
-    }
-    if (n.loop.option == 'F') {
-      const auto options = parse_for_f_options(expanded(n.loop.options));
-      if (!options) {
-        run_.message(std::string(n.loop.options) + " was unexpected at this time.");
-        return;
-      }
-      const auto text = for_f_text(set, *options);
-      if (!text) return;
-      for (const std::string& line : for_f_lines(*text, *options)) {
-        if (run_.left_line) return;
-        if (const auto values = for_f_tokens(line, *options)) round(n, *values, out, in);
-      }
-      return;
-    }
-    if (n.loop.option == 'R') {
-      const std::string root = dos_target(expanded(n.loop.options));
-      const auto folder = run_.names.folder(root.empty() ? std::string(".") : root);
-      if (!folder) return;
-      for (const std::string& item : tree_items(*folder, set, 0)) {
-        if (run_.left_line) return;
-        round(n, {item}, out, in);
-      }
-      return;
-    }
-    for (const std::string& item : items(set, n.loop.option == 'D')) {
+  // Each of `values` in turn as the loop's one variable, until a GOTO leaves.
+  void rounds(const CmdNode& n, const std::vector<std::string>& values, Output& out, Input& in) {
+    for (const std::string& value : values) {
       if (run_.left_line) return;
-      round(n, {item}, out, in);
+      round(n, {value}, out, in);
     }
   }
+
+  void for_l_node(const CmdNode& n, const std::string& set, Output& out, Input& in) {
+    const ForLCount count = for_l_count(set);
+    for (std::int64_t i = count.start; count.reaches(i) && !run_.left_line; i += count.step) {
+      round(n, {std::to_string(i)}, out, in);
+    }
+  }
+
+  void for_f_node(const CmdNode& n, const std::string& set, Output& out, Input& in) {
+    const auto options = parse_for_f_options(expanded(n.loop.options));
+    if (!options) {
+      run_.message(std::string(n.loop.options) + " was unexpected at this time.");
+      return;
+    }
+    const auto text = for_f_text(set, *options);
+    if (!text) return;
+    for (const std::string& line : for_f_lines(*text, *options)) {
+      if (run_.left_line) return;
+      if (const auto values = for_f_tokens(line, *options)) round(n, *values, out, in);
+    }
+  }
+
+  void for_node(const CmdNode& n, Output& out, Input& in) {
+    const std::string set = expanded(n.loop.set);
+    switch (n.loop.option) {
+      case 'L': return for_l_node(n, set, out, in);
+      case 'F': return for_f_node(n, set, out, in);
+      case 'R': {
+        const std::string root = dos_target(expanded(n.loop.options));
+        const auto folder = run_.names.folder(root.empty() ? std::string(".") : root);
+        if (folder) rounds(n, tree_items(*folder, set, 0), out, in);
+        return;
+      }
+      default: rounds(n, items(set, n.loop.option == 'D'), out, in);
+    }
+  }
+
 
   Interpreter& run_;
   CmdScope& scope_;
