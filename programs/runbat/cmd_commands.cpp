@@ -66,7 +66,10 @@ void set_prompted(Interpreter& run, const CommandCall& call, std::string_view re
     run.message(incorrect_syntax);
     return;
   }
-  call.out.write(text.substr(equals + 1));
+  // A prompt in quotes is shown without them, up to the last (set /p v="Name: ").
+  std::string prompt = text.substr(equals + 1);
+  if (!prompt.empty() && prompt[0] == '"' && prompt.rfind('"') > 0) prompt = prompt.substr(1, prompt.rfind('"') - 1);
+  call.out.write(prompt);
   const std::string answer = prompted_line(run, call.in);
   // SET /P =text: the batch idiom for text without a line end.
   if (equals == 0) return;
