@@ -406,7 +406,6 @@ class TreeRunner {
     }
   }
 
-
   Interpreter& run_;
   CmdScope& scope_;
 };
