@@ -4,6 +4,7 @@
 // reaching a shell above), a program that cannot start, and the modes a
 // program leaves put right.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -224,6 +225,7 @@ TEST(RunbatEndToEnd, CommandLineErrorsHaveTheirOwnStatus) {
       {{"-x", "ADVENT.BAT"}, 2, "runbat: unknown option -x"},
       {{"ADVENT.BA"}, 3, "Bad command or file name"},
       {{"NOSUCH"}, 3, "Bad command or file name"},
+      {{"NOWHERE/ADVENT.BAT"}, 3, "Bad command or file name"},
       {{"../ADVENT.BAT"}, 2, "is outside the current folder"},
       {{"advent"}, 0, "ran"},
       {{"./ADVENT.BAT"}, 0, "ran"},
@@ -358,6 +360,29 @@ TEST(RunbatEndToEnd, EveryCtrlCInALoopOverAnEpisodeAsksAndTheAnswerIsRead) {
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
+// Ctrl-Z during an episode stops the episode and runbat with it, as one job
+// for the shell above; `fg` continues both, and Ctrl-C still asks.
+TEST(RunbatEndToEnd, CtrlZDuringAnEpisodeStopsTheWholeJobAndFgGoesOn) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "DUEL.BAT", "@ECHO OFF\r\nSHOOTOUT\r\nECHO after\r\n");
+  e2e::SessionOptions options = batch_options(folder, "DUEL.BAT");
+  options.job_control = true;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text(" E) End Turn")) << s.screen_text();
+  s.type("\x1a");
+  ASSERT_TRUE(s.wait_for_stop()) << s.screen_text();
+  const size_t stopped_at = s.output().size();
+  s.resume(true);
+  // Drawn again once it runs, so the Ctrl-C is typed at the episode.
+  ASSERT_TRUE(s.wait_for([&] { return s.output().find("End Turn", stopped_at) != std::string::npos; }))
+      << s.screen_text();
+  s.type("\x03");
+  ASSERT_TRUE(s.wait_for_text(question_end)) << s.screen_text();
+  s.type("y");
+  EXPECT_EQ(s.wait_for_exit(), 130) << s.screen_text();
+  EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
+}
+
 // A copy of runbat in the folder's bin/, with `episode` beside it as given.
 std::filesystem::path runbat_beside(const e2e::ScratchFolder& folder, const std::string& episode,
                                     const std::string& text) {
@@ -423,6 +448,38 @@ TEST(RunbatEndToEnd, WithoutAControllingTerminalTheBatchGoesOnAfterAProgram) {
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(10s), 0) << s.screen_text();
   EXPECT_NE(s.screen_text().find("done"), std::string::npos) << s.screen_text();
+}
+
+// Keys typed ahead of a program are the program's, but a Ctrl-C among them,
+// typed while runbat ran its lines, is runbat's: the program (a stand-in
+// that reads one key) never gets it, and the key after it answers the
+// question once the program has ended.
+TEST(RunbatEndToEnd, ACtrlCTypedAheadOfAProgramIsTheRunnersAndOtherKeysThePrograms) {
+  // The keys are put back where the terminal lets a program do so.
+  std::ifstream legacy("/proc/sys/dev/tty/legacy_tiocsti");
+  int allowed = 1;
+  if (legacy >> allowed; allowed == 0 && geteuid() != 0) GTEST_SKIP() << "keys cannot be put back here";
+  const struct {
+    std::string typed;  // the first answers the PAUSE
+    std::string program_read;
+    int status;
+  } cases[] = {
+      {" x", "got x", 0},
+      {" \x03y", "got  ", 130},
+  };
+  for (const auto& c : cases) {
+    e2e::ScratchFolder folder;
+    const auto runbat = runbat_beside(folder, "shootout",
+                                      "#!/bin/sh\n"
+                                      "printf 'got %s\\n' \"$(timeout --foreground 1 dd bs=1 count=1 2>/dev/null)\"\n");
+    write_batch(folder, "AHEAD.BAT", "@ECHO OFF\r\nPAUSE\r\nSHOOTOUT\r\nECHO after\r\n");
+    e2e::PtySession s(runbat, batch_options(folder, "AHEAD.BAT"));
+    ASSERT_TRUE(s.wait_for_text("Press any key to continue")) << s.screen_text();
+    s.type(c.typed);
+    EXPECT_EQ(s.wait_for_exit(), c.status) << testing::PrintToString(c.typed) << "\n" << s.screen_text();
+    EXPECT_NE(s.screen_text().find(c.program_read), std::string::npos) << s.screen_text();
+    EXPECT_EQ(s.screen_text().find("(Y/N)?") != std::string::npos, c.status == 130) << s.screen_text();
+  }
 }
 
 }  // namespace

@@ -404,9 +404,8 @@ std::optional<std::string> Interpreter::dynamic_variable(std::string_view name) 
     return std::to_string((random_state >> 16) & 0x7fff);
   }
   if (upper == "DATE" || upper == "TIME") {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    // The host's local time; a machine that cannot tell gives the epoch's.
+    const std::tm local = machine.host.local_time(machine.host.seconds_now()).value_or(std::tm{});
     char text[32];
     if (upper == "DATE") {
       std::strftime(text, sizeof text, "%a %m/%d/%Y", &local);

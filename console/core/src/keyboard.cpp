@@ -112,9 +112,12 @@ EchoOutcome Console::run_command(std::string_view command, Place place) {
   }
   terminal.resume_after_command();
   // The interpreter's complaint is written like any text, so the model, the
-  // terminal and the cursor agree on where the next output goes.
+  // terminal and the cursor agree on where the next output goes. It is shown
+  // at the cursor before its line end moves the lines up: a line-oriented
+  // terminal gets it where its cursor stands, not over the text left of it.
   if (!result.message.empty()) {
     print_text(result.message);
+    present();
     end_line();
   }
   if (result.start_error != 0) throw FatalError{result.start_error, place};

@@ -375,5 +375,20 @@ TEST_F(Keyboard, InterpretersComplaintIsPrintedAtTheCursorInTheCurrentColour) {
   EXPECT_EQ(console.cursor(), (Cursor{24, 1}));
 }
 
+// The complaint reaches the terminal at the cursor, before its line end
+// scrolls it up, as text shown at a wait does.
+TEST_F(Keyboard, InterpretersComplaintIsShownAtTheCursorBeforeItsLineEnd) {
+  console.move_cursor(24, 1);
+  std::vector<std::pair<std::string, Cursor>> shown;
+  keys.on_present = [&](const ScreenModel& model, Cursor cursor) {
+    shown.emplace_back(testing::trimmed_row(model, 24), cursor);
+  };
+  platform.commands().result = CommandResult{0, EchoOutcome::not_created, "File creation error"};
+  console.run_shell_command("echo %DIEH% > temp.set");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().first, "File creation error");
+  EXPECT_EQ(shown.back().second, (Cursor{24, 20}));
+}
+
 }  // namespace
 }  // namespace con

@@ -30,7 +30,12 @@ std::optional<std::string> PosixHost::program_file(const std::string& folder, co
 std::optional<std::string> PosixHost::dos_path(const std::string& path) {
   if (path.find('/') == std::string::npos) return path;
   std::error_code ec;
-  const auto relative = std::filesystem::relative(path, std::filesystem::current_path(), ec);
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  auto relative = std::filesystem::relative(path, here, ec);
+  // A folder that is not there has no real path: its name, as written, is
+  // still inside or outside drive C:, and the batch is then not found.
+  if (!ec && relative.empty())
+    relative = std::filesystem::absolute(path, ec).lexically_normal().lexically_relative(here);
   const std::string text = relative.string();
   if (ec || text.empty() || text.rfind("..", 0) == 0) return std::nullopt;
   std::string dos;

@@ -45,6 +45,8 @@ TEST(PosixHost, AProgramFileIsAnExecutableFileNotAFolderNorAPlainFile) {
 TEST(PosixHost, APathBecomesADosPathOnlyInsideTheCurrentFolder) {
   PosixHost host("runbat");
   EXPECT_EQ(host.dos_path("ADVENT.BAT"), "ADVENT.BAT");
+  EXPECT_EQ(host.dos_path("NOWHERE/ADVENT.BAT"), "NOWHERE\\ADVENT.BAT");  // not found later, not outside
+  EXPECT_FALSE(host.dos_path("NOWHERE/../../ADVENT.BAT"));
   EXPECT_EQ(host.dos_path((std::filesystem::current_path() / "ADVENT.BAT").string()), "ADVENT.BAT");
   EXPECT_FALSE(host.dos_path("../ADVENT.BAT"));
   EXPECT_FALSE(host.dos_path((std::filesystem::current_path().parent_path() / "ADVENT.BAT").string()));

@@ -87,8 +87,10 @@ void note_interrupt(int) { leader_interrupted = 1; }
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &action, nullptr);
   action.sa_handler = note_interrupt;
   sigaction(SIGINT, &action, nullptr);
-  action.sa_handler = SIG_IGN;  // Ctrl-\ is the program's to end by
-  sigaction(SIGQUIT, &action, nullptr);
+  // Ctrl-\ is the program's to end by; a stop is the program's too: a
+  // leader stopped after the program has ended would never end.
+  action.sa_handler = SIG_IGN;
+  for (int sig : {SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) sigaction(sig, &action, nullptr);
   setpgid(0, 0);
   sigset_t none;
   sigemptyset(&none);
@@ -133,6 +135,7 @@ class GroupLeader {
   bool end() {
     if (pid_ == 0) return false;
     close(control_);
+    kill(pid_, SIGCONT);  // stopped from outside, it could not see its pipe close
     int status = 0;
     pid_t r;
     while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {

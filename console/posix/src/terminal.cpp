@@ -140,8 +140,9 @@ void PosixTerminal::enter_raw_mode() {
   }
 }
 
-// Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-C, Ctrl-Z
-// and Ctrl-\ remain signals. TCSANOW keeps type-ahead.
+// Keys one by one, unechoed, CR kept as CR; ISIG stays, so Ctrl-Z and
+// Ctrl-\ remain signals, and Ctrl-C too but for the batch runner. TCSANOW
+// keeps type-ahead.
 termios PosixTerminal::raw_modes() const {
   termios raw = saved_modes_;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
@@ -209,9 +210,32 @@ void PosixTerminal::ring_bell() { [[maybe_unused]] ssize_t n = write(out_fd_, "\
 // foreground (hand_to_job): until then the interrupt key stays a key.
 void PosixTerminal::suspend_for_command() {
   give_back_unread_input();
+  if (ctrl_c_ == CtrlC::recorded) take_interrupt_from_typed_ahead();
   give_back(ctrl_c_ == CtrlC::recorded);
   suspended_ = true;
   handlers_->begin_command();
+}
+
+// Keys typed ahead are the program's, but a Ctrl-C among them (typed while
+// the runner ran its lines) is the runner's. Where the terminal lets a
+// program put keys back (TIOCSTI, probed with no key: EFAULT says it may),
+// they are read: with a Ctrl-C, as the runner's keys (the interrupt, and its
+// answer after it); without, put back in order for the program. Elsewhere
+// they stay as they are, for the program.
+void PosixTerminal::take_interrupt_from_typed_ahead() {
+  int available = 0;
+  if (input_kind_ != InputKind::terminal || input_ended_ || ioctl(in_fd_, FIONREAD, &available) != 0 || available <= 0)
+    return;
+  if (ioctl(in_fd_, TIOCSTI, nullptr) == 0 || errno != EFAULT) return;
+  std::string bytes(static_cast<size_t>(available), '\0');
+  const ssize_t n = read(in_fd_, bytes.data(), bytes.size());
+  if (n <= 0) return;
+  bytes.resize(static_cast<size_t>(n));
+  if (bytes.find(interrupt_byte) != std::string::npos) {
+    feed_typed(bytes, monotonic_now());
+    return;
+  }
+  for (const char& byte : bytes) ioctl(in_fd_, TIOCSTI, &byte);
 }
 
 void PosixTerminal::hand_to_job() {
@@ -261,18 +285,23 @@ void PosixTerminal::adopt_program_screen(const ScreenModel& model, Cursor cursor
 // when a key is wanted (or a byte in hand starts a sequence that may go on),
 // and a file read ahead is wound back when the terminal is given back.
 
+// Keys typed after a read are typed ahead for what comes next: the look
+// between lines leaves them a while (typed_ahead_period).
 std::optional<Key> PosixTerminal::read_key() {
   bool timed_out = false;
-  return next_key(std::nullopt, timed_out);
+  const std::optional<Key> key = next_key(std::nullopt, timed_out);
+  last_read_at_ = monotonic_now();
+  return key;
 }
 
 std::optional<Key> PosixTerminal::read_key_until(Nanoseconds deadline, bool& timed_out) {
-  return next_key(deadline, timed_out);
+  const std::optional<Key> key = next_key(deadline, timed_out);
+  last_read_at_ = monotonic_now();
+  return key;
 }
 
 std::optional<Key> PosixTerminal::next_key(std::optional<Nanoseconds> until, bool& timed_out) {
   timed_out = false;
-  last_read_at_ = monotonic_now();
   for (;;) {
     if (interrupted_) {
       interrupted_ = false;

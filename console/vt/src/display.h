@@ -248,6 +248,15 @@ class Display {
     return pen;
   }
 
+  // Line-oriented: on the cursor's row the program has written every cell
+  // before the cursor, blanks too; they are sent, whatever the terminal
+  // showed there. Row 0 for none.
+  struct WrittenTo {
+    int row = 0;
+    int column = 0;
+  };
+  WrittenTo written_;
+
   // The last column of `row` that shows more than a default blank; 0 for none.
   int printed_extent(const ScreenModel& model, int row) const {
     for (int c = screen_columns; c >= 1; --c) {
@@ -264,7 +273,7 @@ class Display {
 
   void draw_row(const ScreenModel& model, int r, std::string& out) {
     const Row& front_row = front_[static_cast<size_t>(r - 1)];
-    const int extent = printed_extent(model, r);
+    const int extent = std::max(printed_extent(model, r), r == written_.row ? written_.column : 0);
     for (int c = 1; c <= screen_columns; ++c) {
       const Cell cell = as_shown(model.at(r, c));
       draws_blinking_ |= encoders_.blink == BlinkStyle::drawn && Attribute::blinking(model.at(r, c).attr);

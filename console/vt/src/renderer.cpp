@@ -65,6 +65,7 @@ class LineOriented final : public Display {
     if (!taken_) take_terminal(body);
     const size_t taking = body.size();
     apply_scrolls(model, body);
+    written_ = {std::min(cursor.row, bottom_), cursor.wrap_pending() ? screen_columns : cursor.column - 1};
     draw_changes(model, 1, bottom_, body);  // no line below the bottom row
     place_cursor(cursor, body);
     remember(model, cursor);

@@ -506,6 +506,21 @@ TEST(Renderer, InlineSendsALineUpToItsLastGlyphAndLeavesTheRest) {
   EXPECT_EQ(f.frame(model, {24, 12}), "\x1b[1A\r  y\x1b[1B\x1b[8C");
 }
 
+// The blanks a word ends with are written with it, not moved over: the
+// terminal may hold old text under them.
+TEST(Renderer, InlineWritesTheBlanksBeforeTheCursor) {
+  Frames f(DisplayMode::inline_lines());
+  ScreenModel model;
+  const std::uint8_t light_red = Attribute::make(12, 0, false);
+  model.scroll_window(light_red);
+  write_text(model, 24, 1, " 5 ", light_red);
+  EXPECT_EQ(f.frame(model, {24, 4}), "\x1b[0m\x1b[?7l\x1b[?25h\n\r \x1b[91m5 ");
+  write_text(model, 24, 4, "Ostrel ", light_red);
+  EXPECT_EQ(f.frame(model, {24, 11}), "Ostrel ");
+  write_text(model, 24, 11, "Hours ", light_red);
+  EXPECT_EQ(f.frame(model, {24, 17}), "Hours ");
+}
+
 TEST(Renderer, InlineScrollsAreLineFeedsAndMovesAreRelative) {
   Frames f(DisplayMode::inline_lines());
   ScreenModel model;
@@ -664,8 +679,10 @@ TEST(Renderer, LineOrientedLineFeedsTakeTheTerminalsOwnBackground) {
   }
 }
 
+#ifdef EPISODES_VTERM
 // Inside a batch runner's PC screen, a line-oriented program's grey and
-// black are real colours, and the lines it feeds in are the PC's black.
+// black are real colours, and the lines it feeds in are the PC's black
+// (read back through the emulator, which the web build has not).
 TEST(Renderer, LineOrientedOnAPcScreenFollowsItsColours) {
   for (const bool bce : {false, true}) {
     RenderStyle style;
@@ -691,6 +708,7 @@ TEST(Renderer, LineOrientedOnAPcScreenFollowsItsColours) {
     }
   }
 }
+#endif
 
 // ---- Giving the terminal back with drawn blinking ----
 

@@ -100,6 +100,7 @@ class PosixTerminal final : public RunnerTerminal {
   bool size_message_holds_keys() const;
   void note_size_message();
   void keep_typed_ahead();
+  void take_interrupt_from_typed_ahead();
   void drop_typed_keys();
   void handle_signals();
   void stop_for_job_control();
