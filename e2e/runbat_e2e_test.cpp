@@ -110,7 +110,12 @@ TEST(RunbatEndToEnd, OnTheWholeScreenTheBatchGoesOnOverTheEpisodesScreenAndClsCl
   ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
   EXPECT_EQ(s.row_text(1).rfind("title", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(3).rfind(" 1 Ostrel Hours Remainafter", 0), 0u) << s.screen_text();
-  s.type(" 47\r");
+  // The repair's keys once it reads them: typed with the space, they would be
+  // taken by the runner's look for Ctrl-C between lines wherever a loaded
+  // machine let 100 ms pass between the PAUSE and the next line.
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("1) FIX TACHYON BOARD.", 20s)) << s.screen_text();
+  s.type("47\r");
   ASSERT_TRUE(s.wait_for_text("back", 30s)) << s.screen_text();
   EXPECT_EQ(s.row_text(22).rfind("Your communicator is fixed!", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(23).rfind("back", 0), 0u) << s.screen_text();
@@ -474,6 +479,22 @@ TEST(RunbatEndToEnd, ACtrlCTypedAheadOfAProgramIsTheRunnersAndOtherKeysTheProgra
     EXPECT_EQ(s.wait_for_exit(), c.status) << testing::PrintToString(c.typed) << "\n" << s.screen_text();
     EXPECT_NE(s.screen_text().find(c.program_read), std::string::npos) << s.screen_text();
     EXPECT_EQ(s.screen_text().find("(Y/N)?") != std::string::npos, c.status == 130) << s.screen_text();
+  }
+}
+
+// A batch named through a symbolic link out of drive C: is not found there,
+// by its DOS name or by its path on the machine: nothing of it runs.
+TEST(RunbatEndToEnd, ABatchThroughALinkOutOfDriveCDoesNotRun) {
+  e2e::ScratchFolder outside;
+  write_batch(outside, "EVIL.BAT", "@ECHO OFF\r\nECHO evil> \\EVIL.TXT\r\n");
+  e2e::ScratchFolder folder;
+  std::filesystem::create_directory_symlink(outside.path(), folder.path() / "LINK");
+  for (const std::string name : {"LINK\\EVIL.BAT", "LINK/EVIL.BAT"}) {
+    e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, name));
+    EXPECT_NE(s.wait_for_exit(), 0) << name;
+    EXPECT_EQ(s.screen_text().find("evil"), std::string::npos) << name;
+    EXPECT_FALSE(folder.file("EVIL.TXT")) << name;
+    EXPECT_FALSE(outside.file("EVIL.TXT")) << name;
   }
 }
 
