@@ -1,6 +1,7 @@
 // The clock inside the runner's screen: once a batch has cleared the screen
 // (black, the PC's), the announcement and the lines it feeds in are black
-// too, never the terminal's own theme.
+// too, never the terminal's own theme; and so are the lines of the
+// adventure's QUIT.BAT, which the clock runs through runbat /C.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,6 +34,29 @@ TEST(RunbatColours, ALineOrientedEpisodeFollowsTheRunnersPcScreen) {
   // The rest of its row, and the rows below, fed in by line feeds.
   EXPECT_EQ(s.cell(row, 80).background, 0);
   EXPECT_EQ(s.cell(25, 80).background, 0);
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(20s), 0);
+}
+
+TEST(RunbatColours, TheQuitCommandsLinesFollowItToo) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "OVER.BAT", std::ios::binary) << "@ECHO OFF\r\nCLS\r\nCOUNTDOWN 10\r\nPAUSE > NUL\r\n";
+  std::ofstream(folder.path() / "QUIT.BAT", std::ios::binary) << "@ECHO OFF\r\nECHO *** time ran out ***\r\n";
+  SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {"OVER.BAT"};
+  options.environment = {{"EPISODES_SOUND", "none"}, {"DIEH", "0"}, {"DIEM", "5"}, {"SND", "0"}};
+  options.clock_speed = 10;
+  PtySession s(episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text("*** time ran out ***", 20s)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_typed_keys_read());
+  int row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (s.row_text(r).find("time ran out") != std::string::npos) row = r;
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(s.cell(row, 1).background, 0) << s.screen_text();
+  EXPECT_EQ(s.cell(row, 1).foreground, 7);
+  EXPECT_EQ(s.cell(row, 80).background, 0);
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(20s), 0);
 }

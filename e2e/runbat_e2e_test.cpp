@@ -110,7 +110,12 @@ TEST(RunbatEndToEnd, OnTheWholeScreenTheBatchGoesOnOverTheEpisodesScreenAndClsCl
   ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
   EXPECT_EQ(s.row_text(1).rfind("title", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(3).rfind(" 1 Ostrel Hours Remainafter", 0), 0u) << s.screen_text();
-  s.type(" 47\r");
+  // The repair's keys once it reads them: typed with the space, they would be
+  // taken by the runner's look for Ctrl-C between lines wherever a loaded
+  // machine let 100 ms pass between the PAUSE and the next line.
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("1) FIX TACHYON BOARD.", 20s)) << s.screen_text();
+  s.type("47\r");
   ASSERT_TRUE(s.wait_for_text("back", 30s)) << s.screen_text();
   EXPECT_EQ(s.row_text(22).rfind("Your communicator is fixed!", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(23).rfind("back", 0), 0u) << s.screen_text();

@@ -1,7 +1,7 @@
-// Any batch file, with variables whose values are any bytes and a pipe into
-// an episode: the runner neither crashes nor loops for ever, and no value
-// starts the episode unless the script itself names it (or runs FOR's items,
-// which a value may fill, as commands).
+// Any batch file, in either dialect, with variables whose values are any
+// bytes and a pipe into an episode: the runner neither crashes nor loops for
+// ever, and no value starts the episode unless the script itself names it
+// (or runs FOR's items, which a value may fill, as commands).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (char& c : lower_value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower_value.find("shoot") != std::string::npos) return 0;
 
+  // Both dialects: a .CMD file is cmd.exe's whatever it holds, a .BAT file
+  // by the rule of dialects.
   con::testing::TestPlatform platform;
-  platform.put_file("FUZZ.BAT", script);
+  platform.put_file(value.size() % 2 == 0 ? "FUZZ.BAT" : "FUZZ.CMD", script);
+  // A batch that joins files into each other in a loop fills the disk, as on the PC.
+  platform.disk().fill_after(std::uintmax_t{1} << 20);
   SilentScreen screen;
   runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
                           platform.clock(), platform.host()};
@@ -64,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   std::string lower(script);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool named = lower.find("shoot") != std::string::npos || lower.find("%q%") != std::string::npos ||
-                     lower.find("%%") != std::string::npos;
+  // cmd.exe's references to Q too: !Q!, %Q:~0%, and CALL's second replacement (%%).
+  const bool named = lower.find("shoot") != std::string::npos || lower.find("%q") != std::string::npos ||
+                     lower.find("!q") != std::string::npos || lower.find("%%") != std::string::npos;
   for (const con::ProgramStart& start : platform.program_log().started) {
     if (start.program == "/shootout" && !named) std::abort();
   }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: with g++ (then the
-# format and lint check of changed code, and the seam check: the core, vt and
-# logic compiled with mingw-w64), with clang, in the Release build that
+# format and lint check of changed code), with clang, in the Release build that
 # installing uses (which also builds and checks the Debian package), and under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the web build (its unit
 # suites under node, scripts/web.sh --test), then the fuzzers for a few
 # seconds each. Every suite but the sanitizers' runs the sound threads' tests
-# under ThreadSanitizer too (tsan.*).
+# under ThreadSanitizer too (tsan.*), and the seam check (seam_check: the
+# core, vt and the programs' logic compiled with mingw-w64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test || { echo "!! failed: scripts/setup.sh --test could not install what the tests need"; exit 1; }
@@ -49,8 +49,6 @@ run_suite() {  # name, build dir, extra cmake arguments...
 run_suite "tests, g++" build
 echo "== format and lint of the changes"
 JOBS=$jobs bash scripts/check_style.sh build || step_failed "format and lint (scripts/check_style.sh build)"
-echo "== the seam: the core, vt and the programs' logic compiled for another machine"
-quietly bash scripts/seam_check.sh || step_failed "seam check (scripts/seam_check.sh)"
 
 CC=clang CXX=clang++ run_suite "tests, clang" build-clang
 

@@ -151,6 +151,7 @@
   const storage = {
     database: null,
     timer: 0,
+    replaced: false,  // a new record is stored and the page reloads: the old disk is not saved over it
     open() {
       return new Promise((resolve) => {
         let request;
@@ -177,6 +178,13 @@
         transaction.onerror = () => resolve();
       });
     },
+    // The page starts again from `record`, with nothing of this disk saved.
+    async restart(record) {
+      this.replaced = true;
+      clearTimeout(this.timer);
+      await this.write(record);
+      location.reload();
+    },
     // Written a moment after the last change, so a burst of writes is one.
     soon() {
       clearTimeout(this.timer);
@@ -184,7 +192,7 @@
     },
     save() {
       clearTimeout(this.timer);
-      if (!module.ready || !current) return Promise.resolve();
+      if (!module.ready || !current || this.replaced) return Promise.resolve();
       current.files = readDisk();
       return this.write(current);
     },
@@ -225,10 +233,8 @@
 
   async function openFiles(name, files) {
     if (!Object.keys(files).length) { say('That folder has no files.'); return; }
-    const record = { name, batch: defaultBatch(files), original: files, files };
-    await storage.write(record);
     if (!storage.database) { say('This browser keeps no storage here, so the folder cannot be opened.'); return; }
-    location.reload();
+    await storage.restart({ name, batch: defaultBatch(files), original: files, files });
   }
 
   function fileBytes(file) {
@@ -299,17 +305,14 @@
   const batchChoice = document.getElementById('batch');
   batchChoice.addEventListener('change', async () => {
     if (!current) return;
+    current.files = readDisk();
     current.batch = batchChoice.value;
-    await storage.write(current);
-    location.reload();
+    await storage.restart(current);
   });
 
   document.getElementById('start-over').addEventListener('click', async () => {
-    if (current && current.original) {
-      current.files = current.original;
-      await storage.write(current);
-    }
-    location.reload();
+    if (!current) { location.reload(); return; }
+    await storage.restart({ ...current, files: current.original });
   });
 
   document.getElementById('download').addEventListener('click', () => {

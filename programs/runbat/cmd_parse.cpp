@@ -127,9 +127,25 @@ class Parser {
     return joined(CmdNode::Kind::pipe, std::move(parts));
   }
 
+  // Blocks and IFs inside each other, as deep as a line may go: a line of
+  // thousands of '(' is refused rather than read by as many calls.
+  static constexpr int deepest = 200;
+
   std::optional<CmdNode> statement() {
+    if (++nesting_ > deepest) {
+      fail("The line is nested too deeply.");
+      return std::nullopt;
+    }
+    std::optional<CmdNode> node = statement_here();
+    --nesting_;
+    return node;
+  }
+
+  std::optional<CmdNode> statement_here() {
     bool hidden = false;
-    while (is_delimiter(peek()) || peek() == '@') hidden = hidden || text_[at_++] == '@';
+    for (; is_delimiter(peek()) || peek() == '@'; ++at_) {
+      if (peek() == '@') hidden = true;
+    }
     if (at_end_of_line() || at_close() || peek() == '&' || peek() == '|') return std::nullopt;
     std::optional<CmdNode> node;
     if (peek() == '(') {
@@ -420,6 +436,7 @@ class Parser {
   std::string_view text_;
   size_t at_ = 0;
   int depth_ = 0;
+  int nesting_ = 0;
   bool needs_more_ = false;
   std::string error_;
 };

@@ -81,12 +81,13 @@ TEST_P(Lines, ReadIntoTheirStructureAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Lines,
     ::testing::Values(
-        ParseCase{"echo hi", "{echo hi}"}, ParseCase{"@echo off", "@{echo off}"}, ParseCase{"   ", ""},
-        ParseCase{":label", ""}, ParseCase{":: a note & (", ""}, ParseCase{"rem x & del *.* (", "{rem x & del *.* (}"},
-        ParseCase{"a & b", "&[{a } {b}]"}, ParseCase{"a&&b||c", "||[&&[{a} {b}] {c}]"},
-        ParseCase{"a | b & c", "&[|[{a } {b }] {c}]"}, ParseCase{"echo a^&b", "{echo a&b}"},
-        ParseCase{"echo \"a & b\" ^| c", "{echo \"a & b\" | c}"}, ParseCase{"echo x>>LOG.TXT", "{echo x} >>LOG.TXT"},
-        ParseCase{"del x 2>nul", "{del x } 2>nul"}, ParseCase{"dir >out.txt 2>&1", "{dir  } >out.txt 2>&1"},
+        ParseCase{"echo hi", "{echo hi}"}, ParseCase{"@echo off", "@{echo off}"}, ParseCase{"@ @ echo x", "@{echo x}"},
+        ParseCase{"   ", ""}, ParseCase{":label", ""}, ParseCase{":: a note & (", ""},
+        ParseCase{"rem x & del *.* (", "{rem x & del *.* (}"}, ParseCase{"a & b", "&[{a } {b}]"},
+        ParseCase{"a&&b||c", "||[&&[{a} {b}] {c}]"}, ParseCase{"a | b & c", "&[|[{a } {b }] {c}]"},
+        ParseCase{"echo a^&b", "{echo a&b}"}, ParseCase{"echo \"a & b\" ^| c", "{echo \"a & b\" | c}"},
+        ParseCase{"echo x>>LOG.TXT", "{echo x} >>LOG.TXT"}, ParseCase{"del x 2>nul", "{del x } 2>nul"},
+        ParseCase{"dir >out.txt 2>&1", "{dir  } >out.txt 2>&1"},
         ParseCase{"set /p V=<Data/name.txt", "{set /p V=} <Data/name.txt"}, ParseCase{"echo 12>x", "{echo 12} >x"},
         ParseCase{"echo \"a>b\"", "{echo \"a>b\"}"},
         ParseCase{"if %A%==1 echo one & echo too", "IF<%A% == 1>[&[{echo one } {echo too}]]"},
@@ -127,6 +128,14 @@ TEST(LogicalLines, AnUnclosedBlockRunsNothing) {
   EXPECT_EQ(line.next, 2u);
   EXPECT_TRUE(line.parse.needs_more);
   EXPECT_FALSE(line.parse.node);
+}
+
+TEST(LogicalLines, ALineNestedTooDeeplyIsRefused) {
+  EXPECT_EQ(parse_cmd_text(std::string(100000, '(')).error, "The line is nested too deeply.");
+  std::string ifs;
+  for (int i = 0; i < 5000; ++i) ifs += "if 1==1 ";
+  EXPECT_EQ(parse_cmd_text(ifs + "echo").error, "The line is nested too deeply.");
+  EXPECT_TRUE(parse_cmd_text("((((echo deep))))").node);
 }
 
 TEST(LogicalLines, ACloseInsideACommandEndsTheBlockAsInCmd) {

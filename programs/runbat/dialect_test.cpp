@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "runbat/batch_file.h"
+
 namespace runbat {
 namespace {
 
@@ -49,6 +54,26 @@ TEST(Dialect, ACmdFileIsCmdsWhateverItHolds) {
   EXPECT_EQ(dialect_of("GAME.BAT", {"@echo off", "echo hi"}), Dialect::dos6);
   EXPECT_EQ(dialect_of("GAME.BAT", {"@echo off", ":menu", "set /p C=Choice? ", "goto menu"}), Dialect::cmd);
   EXPECT_EQ(dialect_of("GAME", {}), Dialect::dos6);
+}
+
+// The demo, the episodes' hand-offs and every DOS fixture stay DOS 6's.
+TEST(Dialect, TheDemoAndTheDosFixturesAreDos6) {
+  const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+  std::vector<std::filesystem::path> dos{here / ".." / ".." / "demo" / "ADVENT.BAT",
+                                         here / ".." / ".." / "demo" / "QUIT.BAT"};
+  for (const auto& entry : std::filesystem::directory_iterator(here / "fixtures")) {
+    if (entry.path().extension() == ".BAT" && entry.path().filename() != "QUEST.BAT") dos.push_back(entry.path());
+  }
+  for (const auto& path : dos) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(bytes.empty()) << path;
+    EXPECT_EQ(dialect_of(path.filename().string(), read_batch_file(bytes).lines), Dialect::dos6) << path;
+  }
+  for (std::string_view hand_off :
+       {"set ORUN=F1 \r\n", "set COMMUNICATOR=A \r\n", "@echo off\r\nset DIEH= 4\r\nset DIEM=%10"}) {
+    EXPECT_EQ(dialect_of("TEMP.BAT", read_batch_file(hand_off).lines), Dialect::dos6) << hand_off;
+  }
 }
 
 TEST(Utf8, OnlyValidTextBeyondAsciiCounts) {

@@ -239,6 +239,11 @@ int copy_each(Interpreter& run, const std::vector<HostName>& sources, const Host
 int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const HostName& target) {
   std::string combined;
   for (const HostName& source : sources) {
+    // The target among later sources would be read after it was begun: DOS skips it.
+    if (&source != &sources.front() && source.path() == target.path()) {
+      run.message("Content of destination lost before copy");
+      continue;
+    }
     const auto bytes = run.read_file(source.path());
     if (!bytes) {
       run.message(file_not_found);
@@ -327,8 +332,15 @@ void remove_folder_command(Interpreter& run, const CommandCall& call) {
 }
 
 void change_folder_command(Interpreter& run, const CommandCall& call) {
-  const std::vector<std::string>& words = call.command.words;
+  std::vector<std::string> words = call.command.words;
   Output& out = call.out;
+  // cmd.exe's CD /D (the drive too: there is only C:) and a quoted folder.
+  if (run.dialect == Dialect::cmd) {
+    if (!words.empty() && same_blind(words[0], "/D")) words.erase(words.begin());
+    for (std::string& w : words) {
+      if (w.size() >= 2 && w.front() == '"' && w.back() == '"') w = w.substr(1, w.size() - 2);
+    }
+  }
   if (words.empty() || (words[0].size() == 2 && words[0][1] == ':')) {
     out.line(run.names.shown_current());
     return;

@@ -76,6 +76,8 @@ TEST(TerminalCapabilities, SettingsOverTheTerminal) {
   const RenderStyle chosen = render_style({.blink = BlinkStyle::drawn, .utf8 = true}, xterm, true);
   EXPECT_EQ(chosen.blink, BlinkStyle::drawn);
   EXPECT_TRUE(chosen.utf8);
+  EXPECT_FALSE(chosen.pc_screen);
+  EXPECT_TRUE(render_style({.pc_screen = true}, xterm, true).pc_screen);
 }
 
 // Plain text on a terminal that cannot place the cursor and into any file
