@@ -484,4 +484,20 @@ TEST(RunbatEndToEnd, ACtrlCTypedAheadOfAProgramIsTheRunnersAndOtherKeysTheProgra
   }
 }
 
+// A batch named through a symbolic link out of drive C: is not found there,
+// by its DOS name or by its path on the machine: nothing of it runs.
+TEST(RunbatEndToEnd, ABatchThroughALinkOutOfDriveCDoesNotRun) {
+  e2e::ScratchFolder outside;
+  write_batch(outside, "EVIL.BAT", "@ECHO OFF\r\nECHO evil> \\EVIL.TXT\r\n");
+  e2e::ScratchFolder folder;
+  std::filesystem::create_directory_symlink(outside.path(), folder.path() / "LINK");
+  for (const std::string name : {"LINK\\EVIL.BAT", "LINK/EVIL.BAT"}) {
+    e2e::PtySession s(e2e::episode_binary("runbat"), batch_options(folder, name));
+    EXPECT_NE(s.wait_for_exit(), 0) << name;
+    EXPECT_EQ(s.screen_text().find("evil"), std::string::npos) << name;
+    EXPECT_FALSE(folder.file("EVIL.TXT")) << name;
+    EXPECT_FALSE(outside.file("EVIL.TXT")) << name;
+  }
+}
+
 }  // namespace

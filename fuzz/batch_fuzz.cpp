@@ -1,7 +1,9 @@
 // Any batch file, in either dialect, with variables whose values are any
 // bytes and a pipe into an episode: the runner neither crashes nor loops for
-// ever, and no value starts the episode unless the script itself names it
-// (or runs FOR's items, which a value may fill, as commands).
+// ever (its steps and the bytes it may write are bounded, so an input that is
+// still slow is a finding of fuzz/run.sh's time limit), and no value starts
+// the episode unless the script itself names it (or runs FOR's items, which
+// a value may fill, as commands).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // by the rule of dialects.
   con::testing::TestPlatform platform;
   platform.put_file(value.size() % 2 == 0 ? "FUZZ.BAT" : "FUZZ.CMD", script);
-  // A batch that joins files into each other in a loop fills the disk, as on the PC.
-  platform.disk().fill_after(std::uintmax_t{1} << 20);
+  // What one input may write, over all its files: past it the disk is full,
+  // as on the PC, so a batch that joins files into each other in a loop ends
+  // in its errors at once.
+  platform.disk().fill_after(std::uintmax_t{256} << 10);
   SilentScreen screen;
   runbat::Machine machine{screen,           platform.files(), platform.folders(), platform.programs(),
                           platform.clock(), platform.host()};

@@ -35,7 +35,8 @@ for bin in "$dir"/bin/*_fuzz; do
     args=(-runs="$runs")
   fi
   echo "-- $name ${args[*]}"
-  if ! "$bin" "${args[@]}" -max_len=512 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$work.log" 2>&1; then
+  # An input that takes 10 s is a finding (a timeout), not an hour's stall.
+  if ! "$bin" "${args[@]}" -max_len=512 -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" >"$work.log" 2>&1; then
     status=1
     tail -40 "$work.log"
   else

@@ -66,7 +66,10 @@ void set_prompted(Interpreter& run, const CommandCall& call, std::string_view re
     run.message(incorrect_syntax);
     return;
   }
-  call.out.write(text.substr(equals + 1));
+  // A prompt in quotes is shown without them, up to the last (set /p v="Name: ").
+  std::string prompt = text.substr(equals + 1);
+  if (!prompt.empty() && prompt[0] == '"' && prompt.rfind('"') > 0) prompt = prompt.substr(1, prompt.rfind('"') - 1);
+  call.out.write(prompt);
   const std::string answer = prompted_line(run, call.in);
   // SET /P =text: the batch idiom for text without a line end.
   if (equals == 0) return;
@@ -384,6 +387,25 @@ void timeout_command(Interpreter& run, const CommandCall& call) {
   run.errorlevel = 0;
 }
 
+// PUSHD folder: the current folder kept, then the folder made current; POPD goes back.
+void pushd_command(Interpreter& run, const CommandCall& call) {
+  const std::string named = without_outer_quotes(trim_blanks(call.command.tail));
+  const auto folder = named.empty() ? std::optional<std::string>(run.names.current) : run.names.folder(named);
+  if (!folder) {
+    run.message("The system cannot find the path specified.");
+    run.errorlevel = 1;
+    return;
+  }
+  run.pushed_folders.push_back(run.names.current);
+  run.names.current = *folder;
+}
+
+void popd_command(Interpreter& run, const CommandCall& /*call*/) {
+  if (run.pushed_folders.empty()) return;
+  run.names.current = run.pushed_folders.back();
+  run.pushed_folders.pop_back();
+}
+
 void chcp_command(Interpreter& run, const CommandCall& call) {
   const std::vector<std::string>& words = call.command.words;
   if (!words.empty()) {
@@ -410,6 +432,8 @@ std::span<const BuiltIn> cmd_commands() {
       {"START", {}, cmd_only, start_command, "cmd.exe: says nothing and goes on; /WAIT runs the command"},
       {"PING", {}, cmd_only, ping_command, "cmd.exe: of this machine, a pause of N-1 seconds (-n N)"},
       {"TIMEOUT", {}, cmd_only, timeout_command, "cmd.exe: wait N seconds or for a key (/T N, /NOBREAK)"},
+      {"PUSHD", {}, cmd_only, pushd_command, "cmd.exe: keep the current folder and change to another"},
+      {"POPD", {}, cmd_only, popd_command, "cmd.exe: change back to the folder PUSHD kept"},
       {"CHCP", {}, cmd_only, chcp_command, "cmd.exe: show or set the code page (437, 850, 65001)"},
   };
   return table;

@@ -236,12 +236,14 @@ int copy_each(Interpreter& run, const std::vector<HostName>& sources, const Host
 }
 
 // Sources joined into one file, each up to its Ctrl-Z; the count copied.
+// The target as the first source has the others appended to it, as A+B
+// does; among the later ones it is left out, as DOS left it, so a wildcard
+// that matches the target never copies a file into itself.
 int copy_joined(Interpreter& run, const std::vector<HostName>& sources, const HostName& target) {
   std::string combined;
   for (const HostName& source : sources) {
-    // The target among later sources would be read after it was begun: DOS skips it.
     if (&source != &sources.front() && source.path() == target.path()) {
-      run.message("Content of destination lost before copy");
+      run.message(destination_lost);
       continue;
     }
     const auto bytes = run.read_file(source.path());

@@ -36,6 +36,7 @@ constexpr std::string_view cannot_make_folder = "Unable to create directory";
 constexpr std::string_view cannot_remove_folder = "Invalid path, not directory,\r\nor directory not empty";
 constexpr std::string_view duplicate_or_missing = "Duplicate file name or file not found";
 constexpr std::string_view copied_onto_itself = "File cannot be copied onto itself";
+constexpr std::string_view destination_lost = "Content of destination lost before copy";
 constexpr std::string_view access_denied = "Access denied";
 constexpr std::string_view invalid_drive = "Invalid drive specification";
 constexpr std::string_view all_files_question = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
@@ -220,12 +221,13 @@ class Interpreter {
 
   // cmd.exe's state beside DOS's.
   bool delayed_expansion = false;
-  bool left_line = false;                  // GOTO, EXIT /B or a chained batch: the rest of the line does not run
-  bool command_failed = false;             // since the last command began
-  Output* errors = nullptr;                // where messages go while `2>` sends them elsewhere
-  int code_page = 0;                       // CHCP's; 0 until a batch sets one
-  mutable std::uint32_t random_state = 1;  // %RANDOM%'s generator, moved by each reading
-  std::uint64_t loop_steps = 0;            // FOR /L's and /F's rounds, against Settings::most_steps
+  bool left_line = false;                   // GOTO, EXIT /B or a chained batch: the rest of the line does not run
+  bool command_failed = false;              // since the last command began
+  Output* errors = nullptr;                 // where messages go while `2>` sends them elsewhere
+  int code_page = 0;                        // CHCP's; 0 until a batch sets one
+  mutable std::uint32_t random_state = 1;   // %RANDOM%'s generator, moved by each reading
+  std::vector<std::string> pushed_folders;  // PUSHD's, the last on top
+  std::uint64_t loop_steps = 0;             // FOR /L's and /F's rounds, against Settings::most_steps
   const std::vector<std::pair<char, std::string>>* for_values = nullptr;  // the running line's FOR variables
   const Variables* read_time = nullptr;  // the variables when the running line was read
 };

@@ -99,7 +99,8 @@ bool open_redirections(Interpreter& run, const Command& command, Streams& stream
 }  // namespace
 
 void Interpreter::run_line(std::string_view written, const References& references, bool shown) {
-  if (trim_blanks(written).empty()) return;
+  // A NUL is no command name: a line of NULs and blanks is a blank line.
+  if (written.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos) return;
   const Line line = parse_line(written, references, dialect);
   if (shown && echo) show_command(line.shown);
   run_pipeline(line, references);

@@ -29,13 +29,18 @@ std::string read(TestPlatform& platform, const std::string& name) {
   return platform.file_bytes(name).value_or("?");
 }
 
-std::string write(TestPlatform& platform, const std::string& name, const std::string& bytes) {
+// Writes `bytes` over `name`, or at its end when `appending`.
+std::string write(TestPlatform& platform, const std::string& name, const std::string& bytes, bool appending = false) {
   int error = 0;
-  const auto file = platform.files().open_output(name, error);
+  const auto file = appending ? platform.files().open_append(name, error) : platform.files().open_output(name, error);
   if (!file) return outcome(error);
   const size_t taken = file->write(bytes);
   const int committed = file->commit();
   return std::to_string(taken) + " taken, " + outcome(committed) + ", " + read(platform, name);
+}
+
+std::string append(TestPlatform& platform, const std::string& name, const std::string& bytes) {
+  return write(platform, name, bytes, true);
 }
 
 std::string names(TestPlatform& platform, const std::string& folder = "") {
@@ -69,6 +74,10 @@ const Case cases[] = {
     {"write a folder", [](TestPlatform& p) { return write(p, "SUB", "x"); }, "error 75"},
     {"write in a missing folder", [](TestPlatform& p) { return write(p, "NODIR/X", "x"); }, "error 76"},
     {"write inside a file", [](TestPlatform& p) { return write(p, "PLAIN/X", "x"); }, "error 76"},
+    {"append to a file", [](TestPlatform& p) { return append(p, "IN.TXT", "22"); }, "2 taken, ok, 122"},
+    {"append to a new file", [](TestPlatform& p) { return append(p, "SUB/NEW", "new"); }, "3 taken, ok, new"},
+    {"append to a folder", [](TestPlatform& p) { return append(p, "SUB", "x"); }, "error 75"},
+    {"append in a missing folder", [](TestPlatform& p) { return append(p, "NODIR/X", "x"); }, "error 76"},
     {"drop an output",
      [](TestPlatform& p) {
        int error = 0;
@@ -192,6 +201,8 @@ TEST(MemoryDisk, AReadOnlyFileIsRefusedAndKeptAsOnDisk) {
   ::chmod((real.path() / "TEMP.BAT").c_str(), 0444);
   for (TestPlatform* p : {&in_memory, &on_disk}) {
     EXPECT_EQ(write(*p, "TEMP.BAT", "new"), "error 75");
+    EXPECT_EQ(append(*p, "TEMP.BAT", "new"), "error 75");
+    EXPECT_EQ(outcome(p->folders().remove_file("TEMP.BAT")), "error 75");
     p->files().empty_existing("TEMP.BAT");
     EXPECT_EQ(read(*p, "TEMP.BAT"), "old");
   }

@@ -229,7 +229,9 @@ int MemoryDisk::remove_file(const std::string& path_given) {
   if (const int refused = way_to(path, error::file_not_found)) return refused;
   const Entry* entry = find(path);
   if (!entry) return error::file_not_found;
-  if (entry->is_folder) return error::path_file_access;
+  // A read-only file is kept, as DOS keeps one (and the real calls one
+  // read-only by its mode bits).
+  if (entry->is_folder || entry->read_only) return error::path_file_access;
   if (const int refused = may_change_folder_of(path)) return refused;
   entries_.erase(path);
   return 0;

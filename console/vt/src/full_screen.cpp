@@ -20,7 +20,8 @@ class FullScreen final : public Display {
     if (rows == rows_ && columns == columns_) return;
     rows_ = rows;
     columns_ = columns;
-    showing_message_ = false;  // a message for the old size is stale either way
+    showing_message_ = false;               // a message for the old size is stale either way
+    if (rows_ >= screen_rows) hidden_ = 0;  // a tall enough window hides no row
     request_repaint();
   }
   void request_repaint() override {
@@ -45,6 +46,9 @@ class FullScreen final : public Display {
       front_[static_cast<size_t>(cursor.row - 1)][static_cast<size_t>(c - 1)].assumed = false;
     scrolls_shown_ = model.scroll_count();
     scrolls_synced_ = true;
+    // The program drew the window at its present size (a resize while it
+    // ran included): a repaint from the model would wipe its last words.
+    repaint_pending_ = false;
   }
 
   void render(const ScreenModel& model, Cursor cursor, std::string& out) override {

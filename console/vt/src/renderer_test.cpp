@@ -929,6 +929,28 @@ TEST(Renderer, AProgramsScreenKeepsTheRowsInView) {
   EXPECT_EQ(f.renderer.rows_out_of_view(), 1);
 }
 
+// A window made taller while a program ran (the repair asks for its 25th
+// row): the program's screen stays, and the runner's rows are the window's.
+TEST(Renderer, AProgramsScreenStaysAfterTheWindowGrewUnderIt) {
+  Frames f(runner_screen(), {}, 24, 80);
+  ScreenModel model;
+  write_text(model, 25, 1, "C:\\>", default_attribute);
+  f.frame(model, {25, 4});
+  ASSERT_EQ(f.renderer.rows_out_of_view(), 1);
+  f.release({25, 4});
+  f.resize(25, 80);
+  f.rules.feed("\x1b[2J\x1b[10;1Hexplode!");  // the program's last words
+  f.renderer.forget_terminal_state();
+  EXPECT_EQ(f.renderer.rows_out_of_view(), 0);
+  model.fill(Cell{});
+  f.renderer.adopt_program_screen(model, {11, 1});
+  write_text(model, 11, 1, "Press", default_attribute);
+  const std::string out = f.frame(model, {11, 6});
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(f.rules.strict().at(10, 1).glyph, U'e') << testing::PrintToString(out);
+  EXPECT_EQ(f.rules.strict().at(11, 1).glyph, U'P') << testing::PrintToString(out);
+}
+
 // After a program on the whole screen: what it drew stays until the
 // runner's own text reaches it, and scrolls with the screen.
 TEST(Renderer, AnAdoptedProgramScreenStaysUnderTheRunnersLines) {
