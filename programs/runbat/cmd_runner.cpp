@@ -543,7 +543,7 @@ void Interpreter::call_label(std::string_view label, std::vector<std::string> ar
     return;
   }
   if (frames.size() >= 200) {
-    message("Maximum setlocal recursion level reached.");
+    message("******  B A T C H   R E C U R S I O N  exceeds STACK limits ******");
     throw BatchEnded{0};
   }
   Frame frame;
