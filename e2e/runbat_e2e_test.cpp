@@ -315,11 +315,10 @@ TEST(RunbatEndToEnd, AGotoLoopMakesFewerSystemCallsThanItHasTurns) {
                   "\" GOTO END\r\nSET C=%C%x\r\nGOTO A\r\n:END\r\n");
   write_batch(folder, "EMPTY.BAT", "@ECHO OFF\r\nECHO done\r\n");
   const auto system_calls = [&](const std::string& batch) {
-    // A sanitized build's leak check cannot run under a tracer: it is left out.
-    const std::string command =
-        "cd '" + folder.path().string() +
-        "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -c -o COUNTS '" +
-        e2e::episode_binary("runbat").string() + "' " + batch + " >OUT </dev/null 2>&1";
+    // A leak check cannot run under a tracer; the sanitizer build keeps the rest.
+    const std::string command = "cd '" + folder.path().string() +
+                                "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -c -o COUNTS '" +
+                                e2e::episode_binary("runbat").string() + "' " + batch + " >OUT </dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << batch;
     EXPECT_EQ(folder.file("OUT"), "done\r\n") << batch;
     std::ifstream counts(folder.path() / "COUNTS");

@@ -221,13 +221,13 @@ class Interpreter {
 
   // cmd.exe's state beside DOS's.
   bool delayed_expansion = false;
-  bool left_line = false;                  // GOTO, EXIT /B or a chained batch: the rest of the line does not run
-  bool command_failed = false;             // since the last command began
-  Output* errors = nullptr;                // where messages go while `2>` sends them elsewhere
-  int code_page = 0;                       // CHCP's; 0 until a batch sets one
-  mutable std::uint32_t random_state = 1;  // %RANDOM%'s generator, moved by each reading
+  bool left_line = false;                   // GOTO, EXIT /B or a chained batch: the rest of the line does not run
+  bool command_failed = false;              // since the last command began
+  Output* errors = nullptr;                 // where messages go while `2>` sends them elsewhere
+  int code_page = 0;                        // CHCP's; 0 until a batch sets one
+  mutable std::uint32_t random_state = 1;   // %RANDOM%'s generator, moved by each reading
   std::vector<std::string> pushed_folders;  // PUSHD's, the last on top
-  std::uint64_t loop_steps = 0;            // FOR /L's and /F's rounds, against Settings::most_steps
+  std::uint64_t loop_steps = 0;             // FOR /L's and /F's rounds, against Settings::most_steps
   const std::vector<std::pair<char, std::string>>* for_values = nullptr;  // the running line's FOR variables
   const Variables* read_time = nullptr;  // the variables when the running line was read
 };
