@@ -190,6 +190,8 @@ TEST(GivingBack, CtrlZWithPipedKeysStaysOffTheScreenInTheBackground) {
   s.type("\x1a");
   ASSERT_TRUE(s.wait_for_stop());
   EXPECT_TRUE(same_modes(s.modes(), s.initial_modes()));
+  // Everything it drew before the stop is in, up to its giving back.
+  ASSERT_TRUE(s.wait_for([&] { return given_back_last(s.output()); })) << testing::PrintToString(s.output());
   const size_t stopped_at = s.output().size();
   s.resume(false);
   s.feed_input("47\n");

@@ -110,7 +110,12 @@ TEST(RunbatEndToEnd, OnTheWholeScreenTheBatchGoesOnOverTheEpisodesScreenAndClsCl
   ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
   EXPECT_EQ(s.row_text(1).rfind("title", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(3).rfind(" 1 Ostrel Hours Remainafter", 0), 0u) << s.screen_text();
-  s.type(" 47\r");
+  // The repair's keys once it reads them: typed with the space, they would be
+  // taken by the runner's look for Ctrl-C between lines wherever a loaded
+  // machine let 100 ms pass between the PAUSE and the next line.
+  s.type(" ");
+  ASSERT_TRUE(s.wait_for_text("1) FIX TACHYON BOARD.", 20s)) << s.screen_text();
+  s.type("47\r");
   ASSERT_TRUE(s.wait_for_text("back", 30s)) << s.screen_text();
   EXPECT_EQ(s.row_text(22).rfind("Your communicator is fixed!", 0), 0u) << s.screen_text();
   EXPECT_EQ(s.row_text(23).rfind("back", 0), 0u) << s.screen_text();
@@ -310,7 +315,9 @@ TEST(RunbatEndToEnd, AGotoLoopMakesFewerSystemCallsThanItHasTurns) {
                   "\" GOTO END\r\nSET C=%C%x\r\nGOTO A\r\n:END\r\n");
   write_batch(folder, "EMPTY.BAT", "@ECHO OFF\r\nECHO done\r\n");
   const auto system_calls = [&](const std::string& batch) {
-    const std::string command = "cd '" + folder.path().string() + "' && strace -f -c -o COUNTS '" +
+    // A leak check cannot run under a tracer; the sanitizer build keeps the rest.
+    const std::string command = "cd '" + folder.path().string() +
+                                "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -c -o COUNTS '" +
                                 e2e::episode_binary("runbat").string() + "' " + batch + " >OUT </dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << batch;
     EXPECT_EQ(folder.file("OUT"), "done\r\n") << batch;

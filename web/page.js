@@ -40,7 +40,7 @@
     letterSpacing: 0,
     customGlyphs: true,
     drawBoldTextInBrightColors: false,
-    cursorBlink: true,
+    cursorBlink: false,  // a blinking cursor costs more CPU than the whole wait
     cursorStyle: 'underline',
     screenReaderMode: remembered.get('reader') === 'on',
   });
@@ -128,6 +128,7 @@
     Module.HEAPU8.set(bytes, at);
     Module._adventure_keys(at, bytes.length);
     Module._free(at);
+    if (host.onInput) host.onInput();
   }
   term.onData(type);
   term.onBinary((data) => type(data));

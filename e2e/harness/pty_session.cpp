@@ -43,8 +43,13 @@ std::filesystem::path faketime_library() {
   throw std::runtime_error("libfaketime is not installed (scripts/setup.sh installs it)");
 }
 
+// The batch runner keeps the real clock: its own waits are for the terminal
+// (the answer to where the cursor is, keys typed ahead for the next program),
+// and ten times as fast they would be a few milliseconds, which a loaded
+// machine misses; the episodes it starts still run fast.
 std::vector<std::string> faster_clock_environment(int speed) {
-  return {"LD_PRELOAD=" + faketime_library().string(), "FAKETIME=+0 x" + std::to_string(speed)};
+  return {"LD_PRELOAD=" + faketime_library().string(), "FAKETIME=+0 x" + std::to_string(speed),
+          "FAKETIME_SKIP_CMDS=runbat"};
 }
 
 namespace {
@@ -330,13 +335,26 @@ void PtySession::resize(int rows, int columns) {
 void PtySession::send_signal(int sig) { kill(pid_, sig); }
 
 bool PtySession::wait_for_stop(std::chrono::milliseconds timeout) {
-  return wait_for(
+  const bool stopped = wait_for(
       [&] {
         reap(false);
         read_job_reports();
         return stopped_;
       },
       timeout);
+  if (stopped) read_output_written_before_the_stop();
+  return stopped;
+}
+
+// The kernel hands what the program wrote (and the terminal's echo) to this
+// side a moment after the write, later still on a loaded machine: a stop can
+// be seen before the output that came before it. The program writes no more
+// while stopped, so the output is read until it has been quiet for a while.
+void PtySession::read_output_written_before_the_stop() {
+  for (size_t seen = output_.size();; seen = output_.size()) {
+    pump(200ms);
+    if (output_.size() == seen) return;
+  }
 }
 
 void PtySession::read_job_reports() {

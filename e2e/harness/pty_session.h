@@ -49,7 +49,8 @@ struct SessionOptions {
   // signals really stop it; the parent takes the terminal back meanwhile.
   bool job_control = false;
   // Runs the program's clocks (and the waits it makes on them) this many
-  // times as fast, through Debian's libfaketime, when above 1.
+  // times as fast, through Debian's libfaketime, when above 1; the batch
+  // runner's own clock stays real.
   int clock_speed = 1;
   // Descriptors closed when the program starts, as `<&-` or `>&-` do.
   std::vector<int> closed_descriptors = {};
@@ -65,7 +66,8 @@ struct SessionOptions {
 };
 
 // The settings that run a program's clocks `speed` times as fast through
-// Debian's libfaketime (NAME=VALUE), for a program started under another.
+// Debian's libfaketime (NAME=VALUE), for a program started under another;
+// the batch runner's own clock stays real.
 std::vector<std::string> faster_clock_environment(int speed);
 
 // Whether two sets of terminal modes are the same in every flag, control
@@ -105,7 +107,8 @@ class PtySession {
   // status, 128+n when a signal ended it, nullopt on timeout.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 10s);
 
-  // Waits until the program has stopped (job control); true if it has.
+  // Waits until the program has stopped (job control), and reads what it
+  // wrote before it stopped; true if it has.
   bool wait_for_stop(std::chrono::milliseconds timeout = 10s);
   // Continues a stopped program: under a job-control parent in the
   // foreground (the terminal handed to it, as `fg`) or in the background
@@ -139,6 +142,7 @@ class PtySession {
  private:
   void start_job(const std::vector<char*>& argv, const std::vector<char*>& envp, int report, int control);
   void pump(std::chrono::milliseconds timeout);
+  void read_output_written_before_the_stop();
   void reap(bool block);
   void read_job_reports();
 

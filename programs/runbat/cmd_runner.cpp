@@ -262,7 +262,7 @@ class TreeRunner {
 
   // The items of a plain set: words (quotes grouping), a wildcard one the
   // files (or with /D the folders) it matches.
-  std::vector<std::string> items(const std::string& set, bool folders) const {
+  std::vector<std::string> items(const std::string& set, bool folders, bool expand_wildcards = true) const {
     std::vector<std::string> result;
     size_t at = 0;
     while (at < set.size()) {
@@ -272,13 +272,40 @@ class TreeRunner {
       while (at < set.size() && (quoted || !is_delimiter(set[at]))) quoted = quoted != (set[at++] == '"');
       if (at == start) continue;
       const std::string item = set.substr(start, at - start);
-      if (!has_wildcards(item)) {
+      if (!has_wildcards(item) || !expand_wildcards) {
         result.push_back(item);
         continue;
       }
       const size_t last = item.find_last_of("\\:");
       const std::string prefix = last == std::string::npos ? std::string() : item.substr(0, last + 1);
       for (const HostName& file : matching(item, folders)) result.push_back(prefix + file.name);
+    }
+    return result;
+  }
+
+  // FOR /R: in the folder and each folder under it (in name order), a
+  // wildcard item's files and any other item's name, as full DOS names.
+  std::vector<std::string> tree_items(const std::string& host_folder, const std::string& set, int depth) const {
+    std::vector<std::string> result;
+    std::string shown = run_.names.shown(host_folder);
+    if (shown.back() != '\\') shown += '\\';
+    for (const std::string& item : items(set, false, false)) {
+      if (!has_wildcards(item)) {
+        result.push_back(shown + item);
+        continue;
+      }
+      for (const HostName& file : run_.matching_files(shown + item)) result.push_back(shown + file.name);
+    }
+    const auto entries = depth < 32 ? run_.machine.folders.list(host_folder) : std::nullopt;
+    if (!entries) return result;
+    std::vector<std::string> folders;
+    for (const con::FolderEntry& e : *entries) {
+      if (e.is_folder && !e.name.empty() && e.name[0] != '.') folders.push_back(e.name);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& name : folders) {
+      const std::string below = host_folder.empty() ? name : host_folder + "/" + name;
+      for (std::string& item : tree_items(below, set, depth + 1)) result.push_back(std::move(item));
     }
     return result;
   }
@@ -335,36 +362,47 @@ class TreeRunner {
     return buffer.bytes_;
   }
 
+  // Each of `values` in turn as the loop's one variable, until a GOTO leaves.
+  void rounds(const CmdNode& n, const std::vector<std::string>& values, Output& out, Input& in) {
+    for (const std::string& value : values) {
+      if (run_.left_line) return;
+      round(n, {value}, out, in);
+    }
+  }
+
+  void for_l_node(const CmdNode& n, const std::string& set, Output& out, Input& in) {
+    const ForLCount count = for_l_count(set);
+    for (std::int64_t i = count.start; count.reaches(i) && !run_.left_line; i += count.step) {
+      round(n, {std::to_string(i)}, out, in);
+    }
+  }
+
+  void for_f_node(const CmdNode& n, const std::string& set, Output& out, Input& in) {
+    const auto options = parse_for_f_options(expanded(n.loop.options));
+    if (!options) {
+      run_.message(std::string(n.loop.options) + " was unexpected at this time.");
+      return;
+    }
+    const auto text = for_f_text(set, *options);
+    if (!text) return;
+    for (const std::string& line : for_f_lines(*text, *options)) {
+      if (run_.left_line) return;
+      if (const auto values = for_f_tokens(line, *options)) round(n, *values, out, in);
+    }
+  }
+
   void for_node(const CmdNode& n, Output& out, Input& in) {
     const std::string set = expanded(n.loop.set);
-    if (n.loop.option == 'L') {
-      const ForLCount count = for_l_count(set);
-      for (std::int64_t i = count.start; count.reaches(i) && !run_.left_line; i += count.step) {
-        round(n, {std::to_string(i)}, out, in);
-      }
-      return;
-    }
-    if (n.loop.option == 'F') {
-      const auto options = parse_for_f_options(expanded(n.loop.options));
-      if (!options) {
-        run_.message(std::string(n.loop.options) + " was unexpected at this time.");
+    switch (n.loop.option) {
+      case 'L': return for_l_node(n, set, out, in);
+      case 'F': return for_f_node(n, set, out, in);
+      case 'R': {
+        const std::string root = dos_target(expanded(n.loop.options));
+        const auto folder = run_.names.folder(root.empty() ? std::string(".") : root);
+        if (folder) rounds(n, tree_items(*folder, set, 0), out, in);
         return;
       }
-      const auto text = for_f_text(set, *options);
-      if (!text) return;
-      for (const std::string& line : for_f_lines(*text, *options)) {
-        if (run_.left_line) return;
-        if (const auto values = for_f_tokens(line, *options)) round(n, *values, out, in);
-      }
-      return;
-    }
-    if (n.loop.option == 'R') {
-      run_.message("FOR /R is not available here.");
-      return;
-    }
-    for (const std::string& item : items(set, n.loop.option == 'D')) {
-      if (run_.left_line) return;
-      round(n, {item}, out, in);
+      default: rounds(n, items(set, n.loop.option == 'D'), out, in);
     }
   }
 
@@ -505,7 +543,7 @@ void Interpreter::call_label(std::string_view label, std::vector<std::string> ar
     return;
   }
   if (frames.size() >= 200) {
-    message("Maximum setlocal recursion level reached.");
+    message("******  B A T C H   R E C U R S I O N  exceeds STACK limits ******");
     throw BatchEnded{0};
   }
   Frame frame;

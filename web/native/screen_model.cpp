@@ -1,9 +1,11 @@
-// web_screen_model PROGRAM SECONDS KEYS: plays a full-screen episode on the test
+// web_screen_model [--bytes] PROGRAM SECONDS KEYS: plays a full-screen episode on the test
 // platform with the time of day SECONDS after midnight (the random seed with
 // it) and KEYS typed, and prints as JSON the screen the model held while the
 // episode waited for each key, and at its end: the rows' glyphs as UTF-8 and
 // each cell's colours as #rrggbb. The page's tests type the same keys and
-// compare what the browser terminal drew with these, cell by cell.
+// compare what the browser terminal drew with these, cell by cell. With
+// --bytes it prints instead what the renderer, set up as the page sets it up,
+// sends for those screens: {"frames": N, "bytes": B}, for the benchmark.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "console/testing/test_platform.h"
 #include "console/vt/cp437.h"
 #include "console/vt/palette.h"
+#include "console/vt/renderer.h"
 #include "shootout/shootout.h"
 
 namespace {
@@ -67,10 +70,21 @@ std::optional<Episode> episode(const std::string& name) {
 
 }  // namespace
 
+// The page's renderer: true colour, blinking drawn by the program.
+con::RenderStyle page_style() {
+  con::RenderStyle style;
+  style.utf8 = true;
+  style.colours = con::ColourDepth::truecolor;
+  style.blink = con::BlinkStyle::drawn;
+  return style;
+}
+
 int main(int argc, char** argv) {
-  const auto program = argc == 4 ? episode(argv[1]) : std::nullopt;
+  const bool bytes_only = argc == 5 && std::string(argv[1]) == "--bytes";
+  if (bytes_only) ++argv;
+  const auto program = argc == 4 + (bytes_only ? 1 : 0) ? episode(argv[1]) : std::nullopt;
   if (!program) {
-    std::fputs("usage: web_screen_model shootout|commrepair SECONDS KEYS\n", stderr);
+    std::fputs("usage: web_screen_model [--bytes] shootout|commrepair SECONDS KEYS\n", stderr);
     return 2;
   }
   const std::string keys = argv[3];
@@ -81,11 +95,26 @@ int main(int argc, char** argv) {
   // The last screen shown while k keys were still to come is the one the
   // episode waited on for key (keys.size() - k).
   std::vector<std::string> frames(keys.size() + 1);
-  terminal.on_present = [&](const con::ScreenModel& model, con::Cursor) {
+  con::Renderer renderer(program->mode, page_style());
+  renderer.set_terminal_size(con::screen_rows, con::screen_columns);
+  std::string sent;
+  size_t sent_frames = 0, sent_bytes = 0;
+  terminal.on_present = [&](const con::ScreenModel& model, con::Cursor cursor) {
+    if (bytes_only) {
+      sent.clear();
+      renderer.render(model, cursor, sent);
+      if (!sent.empty()) ++sent_frames;
+      sent_bytes += sent.size();
+      return;
+    }
     frames[keys.size() - terminal.keys_left()] = frame_json(model);
   };
   con::Console console(platform, program->mode);
   con::run_episode(console, program->logic);
+  if (bytes_only) {
+    std::printf("{\"frames\": %zu, \"bytes\": %zu}\n", sent_frames, sent_bytes);
+    return 0;
+  }
   std::string out = "[";
   for (size_t i = 0; i < frames.size(); ++i) out += (i > 0 ? "," : "") + (frames[i].empty() ? "null" : frames[i]);
   std::puts((out + "]").c_str());

@@ -13,4 +13,5 @@ void web_silence();
 void web_disk_changed();
 void web_disk_file(const char* path, const char* bytes, std::size_t length);
 double web_local_seconds();
+void web_wait(unsigned milliseconds);
 }

@@ -25,6 +25,22 @@ mergeInto(LibraryManager.library, {
   web_disk_file: function (path, bytes, length) {
     Module.adventureHost.diskFile(UTF8ToString(path), HEAPU8.slice(bytes, bytes + length));
   },
+  // Sleeps in the browser's event loop until `milliseconds` have passed or
+  // the page has something for the module (keys), whichever comes first.
+  web_wait: function (milliseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      let done = false;
+      const finish = function () {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        Module.adventureHost.onInput = null;
+        wakeUp();
+      };
+      const timer = setTimeout(finish, milliseconds);
+      Module.adventureHost.onInput = finish;
+    });
+  },
   // Seconds since local midnight, with the milliseconds.
   web_local_seconds: function () {
     const now = new Date();

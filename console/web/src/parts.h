@@ -46,7 +46,8 @@ class PageTime {
  public:
   explicit PageTime(const PageOptions& options);
   Nanoseconds now() const;
-  // Sleeps at most one slice (about 20 ms of real time) towards `deadline`.
+  // Waits towards `deadline` in the browser's event loop; keys typed in the
+  // page end the wait at once.
   void pause_towards(Nanoseconds deadline) const;
   double speed() const { return speed_; }
   Ticks time_of_day() const;

@@ -14,8 +14,9 @@ namespace con::web {
 
 namespace {
 
-// The longest real time one sleep keeps the page from its keys and drawing.
-constexpr double slice_milliseconds = 20.0;
+// The longest real time one wait lasts: a key ends it at once, so this only
+// bounds how long the page's clock goes unread while nothing happens.
+constexpr double longest_wait_milliseconds = 1000.0;
 // Drawn blinking: a quarter second on, a quarter second off, on first.
 constexpr Nanoseconds blink_half_period = std::chrono::milliseconds(250);
 // How long the page may take to draw what was written before the cursor is read.
@@ -61,7 +62,7 @@ Nanoseconds PageTime::now() const {
 
 void PageTime::pause_towards(Nanoseconds deadline) const {
   const double left = static_cast<double>((deadline - now()).count()) / 1e6 / speed_;
-  emscripten_sleep(static_cast<unsigned>(std::clamp(std::ceil(left), 1.0, slice_milliseconds)));
+  web_wait(static_cast<unsigned>(std::clamp(std::ceil(left), 1.0, longest_wait_milliseconds)));
 }
 
 // ---- Terminal: output ----
@@ -132,7 +133,9 @@ std::optional<Key> WebTerminal::next_key(std::optional<Nanoseconds> until, bool&
       timed_out = true;
       return std::nullopt;
     }
-    Nanoseconds wake = now + blink_half_period;
+    // Nothing to do until a key comes (which ends the wait), the deadline,
+    // an escape sequence's time-out or the next blink.
+    Nanoseconds wake = now + std::chrono::seconds(1);
     if (until) wake = std::min(wake, *until);
     if (const auto pending = keys_.deadline()) wake = std::min(wake, *pending);
     wait_towards(wake);
