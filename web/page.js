@@ -412,8 +412,7 @@
   }
 
   async function start() {
-    await storage.open();
-    current = await storage.read();
+    current = await stored;
     Module._adventure_open(clockSpeed, timeOfDay);
     if (current) {
       putFiles(current.files);
@@ -421,7 +420,7 @@
       Module._adventure_put_demo();
       const files = readDisk();
       current = { name: 'demo', batch: 'ADVENT.BAT', original: files, files };
-      await storage.write(current);
+      storage.write(current);  // meanwhile: the story need not wait for the storage
     }
     showBatches(current);
     module.ready = true;
@@ -437,6 +436,8 @@
     say('The adventure has ended. "Start over" plays it again from the beginning.');
   }
 
+  // The storage is opened while the module loads, not after.
+  const stored = storage.open().then(() => storage.read());
   window.Module = {
     adventureHost: host,
     onRuntimeInitialized: () => { start().catch((e) => say('The adventure stopped: ' + e)); },
