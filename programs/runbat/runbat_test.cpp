@@ -260,6 +260,21 @@ TEST(Programs, RecursiveCallsStopAtTheirLimitInsteadOfGrowingForEver) {
   EXPECT_EQ(m.screen.text(), "Insufficient memory\n");
 }
 
+// A line's structure is kept from its first run: the values it takes at each
+// later run stay data, and a batch written again between CALLs runs as it is now.
+TEST(Programs, AKeptLineTakesItsValuesAnewAtEachRunAndARewrittenBatchRunsAsItIsNow) {
+  BatchMachine m(fixtures);
+  m.settings.environment.emplace_back("BAD", "x > EVIL.TXT | del *.*");
+  std::ofstream(m.real.path() / "SUB.BAT", std::ios::binary) << "@echo first\r\n";
+  std::ofstream(m.real.path() / "LOOP.BAT", std::ios::binary)
+      << "@echo off\r\nset V=one\r\n:A\r\necho [%V%]\r\nif \"%V%\"==\"%BAD%\" goto B\r\nset V=%BAD%\r\n"
+         "goto A\r\n:B\r\ncall SUB\r\necho @echo second>SUB.BAT\r\ncall SUB\r\n";
+  m.run("LOOP");
+  EXPECT_EQ(m.screen.text(), "[one]\n[x > EVIL.TXT | del *.*]\nfirst\nsecond\n");
+  EXPECT_FALSE(std::filesystem::exists(m.real.path() / "EVIL.TXT"));
+  EXPECT_EQ(m.platform.file_bytes("A.TXT"), "first");
+}
+
 // ---- The pure layers --------------------------------------------------------------------------
 
 TEST(BatchFileReader, TakesCrLfAndLfLinesAndStopsAtCtrlZ) {
