@@ -361,21 +361,20 @@ void Interpreter::run_episode(const std::string& episode, const std::vector<std:
   }
 }
 
-void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
-  if (const auto episode = episodes::named(word)) {
-    run_episode(*episode, arguments);
-    return;
-  }
+// The batch file a command names and its text; nullopt, its message given,
+// when there is none to run.
+std::optional<std::pair<HostName, std::string>> Interpreter::batch_named(const std::string& word) {
+  if (auto direct = batch_opened_directly(word)) return direct;
   const auto file = find_command_file(word);
   if (!file) {
     if (dialect == Dialect::cmd) {
       message("'" + word +
               "' is not recognized as an internal or external command,\r\noperable program or batch file.");
       errorlevel = 9009;
-      return;
+      return std::nullopt;
     }
     message(bad_command);
-    return;
+    return std::nullopt;
   }
   const std::string extension = upper_case(extension_of(file->name));
   if (extension != "BAT" && extension != "CMD") {
@@ -384,21 +383,47 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
     missing += upper_case(file->name);
     missing += " is a DOS program, which cannot run here)";
     message(missing);
-    return;
+    return std::nullopt;
   }
-  const auto bytes = read_file(file->path());
+  auto bytes = read_file(file->path());
   if (!bytes) {
     message("Batch file missing");
+    return std::nullopt;
+  }
+  return std::pair{*file, std::move(*bytes)};
+}
+
+// A batch named with its extension in the current folder: its upper-case
+// name is the spelling looked for first, so the file is opened under it and
+// read at once (the same confined open), with no look beforehand. nullopt
+// when it is not there under that spelling.
+std::optional<std::pair<HostName, std::string>> Interpreter::batch_opened_directly(const std::string& word) {
+  const std::string extension = upper_case(extension_of(word));
+  if ((extension != "BAT" && extension != "CMD") || word.find_first_of("\\:/*?") != std::string::npos) {
+    return std::nullopt;
+  }
+  HostName file{names.current, upper_case(word), true};
+  auto bytes = read_file(file.path());
+  if (!bytes) return std::nullopt;
+  return std::pair{std::move(file), std::move(*bytes)};
+}
+
+void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
+  if (const auto episode = episodes::named(word)) {
+    run_episode(*episode, arguments);
     return;
   }
+  auto batch = batch_named(word);
+  if (!batch) return;
+  const auto& [file, bytes] = *batch;
   Frame frame;
   frame.name = word;
-  frame.file = read_batch_file(*bytes);
+  frame.file = read_batch_file(bytes);
   frame.arguments = std::move(arguments);
-  frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file->name, frame.file.lines);
-  frame.utf8 = is_utf8_beyond_ascii(*bytes);
-  const std::string folder = names.shown(file->folder);
-  frame.batch_name = folder + (folder.back() == '\\' ? "" : "\\") + upper_case(file->name);
+  frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file.name, frame.file.lines);
+  frame.utf8 = is_utf8_beyond_ascii(bytes);
+  const std::string folder = names.shown(file.folder);
+  frame.batch_name = folder + (folder.back() == '\\' ? "" : "\\") + upper_case(file.name);
   if (called) frame.caller_echo = echo;
   if (called || frames.back().file.lines.empty() || !frames.back().shows_lines) {
     // CALL comes back; so does the first batch, started from the command line.

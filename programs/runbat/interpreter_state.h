@@ -191,6 +191,8 @@ class Interpreter {
   std::optional<HostName> find_command_file(const std::string& word);
   bool command_exists(const std::string& word);
   void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
+  std::optional<std::pair<HostName, std::string>> batch_named(const std::string& word);
+  std::optional<std::pair<HostName, std::string>> batch_opened_directly(const std::string& word);
   void run_episode(const std::string& episode, const std::vector<std::string>& arguments);
 
   // ---- Keys (key_commands.cpp) ----

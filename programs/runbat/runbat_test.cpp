@@ -275,6 +275,20 @@ TEST(Programs, AKeptLineTakesItsValuesAnewAtEachRunAndARewrittenBatchRunsAsItIsN
   EXPECT_EQ(m.platform.file_bytes("A.TXT"), "first");
 }
 
+// A batch named with its extension is opened under its upper-case name at
+// once; any other spelling on the disk, and a folder of that name, are still
+// found as before.
+TEST(Programs, ACallFindsItsBatchWhateverItsCaseAndAFolderIsNoBatch) {
+  BatchMachine m(fixtures);
+  std::ofstream(m.real.path() / "Sub.bat", std::ios::binary) << "@echo sub %1\r\n";
+  std::ofstream(m.real.path() / "UP.BAT", std::ios::binary) << "@echo up\r\n";
+  std::filesystem::create_directory(m.real.path() / "F.BAT");
+  std::ofstream(m.real.path() / "T.BAT", std::ios::binary)
+      << "@call SUB.BAT one\r\n@call sub.Bat two\r\n@call up.bat\r\n@call F.BAT\r\n@echo end\r\n";
+  m.run("T.BAT");
+  EXPECT_EQ(m.screen.text(), "sub one\nsub two\nup\nBatch file missing\nend\n");
+}
+
 // ---- The pure layers --------------------------------------------------------------------------
 
 TEST(BatchFileReader, TakesCrLfAndLfLinesAndStopsAtCtrlZ) {
