@@ -3,8 +3,10 @@
 // scrolls up; the repair alone asks for its 25th row.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "e2e/harness/pty_session.h"
 
@@ -48,6 +50,49 @@ TEST(RunbatWindow, PlaysInAWindowOf80x24) {
   s.type("47\r");
   ASSERT_TRUE(s.wait_for_text("done", 20s)) << s.screen_text();
   EXPECT_EQ(s.wait_for_exit(20s), 0);
+}
+
+size_t count_of(const std::string& text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// TITLE pushes the terminal's own title once, before the first title, and
+// pops it at the end, whether the batch ends or a signal ends the runner.
+// The title's own control bytes are blanks: they start no sequence.
+TEST(RunbatWindow, TitleSetsTheWindowsTitleAndGivesTheTerminalsOwnBack) {
+  for (const bool by_signal : {false, true}) {
+    ScratchFolder folder;
+    std::ofstream(folder.path() / "NAMED.CMD", std::ios::binary)
+        << "@echo off\r\ntitle Pelm\x1b]0;x\x07quest\r\necho shown\r\npause >nul\r\n"
+           "title second\r\necho again\r\npause >nul\r\n";
+    SessionOptions options;
+    options.folder = folder.path();
+    options.arguments = {"NAMED.CMD"};
+    PtySession s(episode_binary("runbat"), options);
+    ASSERT_TRUE(s.wait_for_text("shown", 20s)) << s.screen_text();
+    ASSERT_TRUE(s.wait_until_typed_keys_read());
+    s.type(" ");
+    ASSERT_TRUE(s.wait_for_text("again", 20s)) << s.screen_text();
+    ASSERT_TRUE(s.wait_until_typed_keys_read());
+    if (by_signal) {
+      s.send_signal(SIGTERM);
+      EXPECT_EQ(s.wait_for_exit(20s), 128 + SIGTERM);
+    } else {
+      s.type(" ");
+      EXPECT_EQ(s.wait_for_exit(20s), 0);
+    }
+    const std::string& out = s.output();
+    const size_t first = out.find("\x1b]2;Pelm ]0;x quest\a");
+    const size_t second = out.find("\x1b]2;second\a");
+    ASSERT_NE(first, std::string::npos) << by_signal;
+    ASSERT_NE(second, std::string::npos) << by_signal;
+    EXPECT_EQ(count_of(out, "\x1b[22;0t"), 1u) << by_signal;
+    EXPECT_LT(out.find("\x1b[22;0t"), first) << by_signal;
+    EXPECT_EQ(count_of(out, "\x1b[23;0t"), 1u) << by_signal;
+    EXPECT_GT(out.find("\x1b[23;0t"), second) << by_signal;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ class CodePageScreen final : public DosScreen {
   bool interrupted() override { return screen_.interrupted(); }
   bool shows_pc_colours() const override { return screen_.shows_pc_colours(); }
   void set_colours(std::optional<std::uint8_t> attribute) override { screen_.set_colours(attribute); }
-  void set_title(std::string_view title) override { screen_.set_title(title); }
+  void set_title(std::string_view title) override {
+    screen_.set_title(utf8 ? utf8_to_cp437(title) : std::string(title));
+  }
   void ask_size(int columns, int rows) override { screen_.ask_size(columns, rows); }
 
   bool utf8 = false;

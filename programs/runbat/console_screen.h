@@ -43,9 +43,8 @@ class ConsoleScreen final : public DosScreen {
   bool interrupted() override;
   bool shows_pc_colours() const override { return whole_screen_; }
   void set_colours(std::optional<std::uint8_t> attribute) override;
-  // The terminal's window keeps its own title and size, as the behaviour
-  // has been so far.
-  void set_title(std::string_view) override {}
+  void set_title(std::string_view title) override { platform_.terminal().set_title(title); }
+  // The terminal's window keeps its own size, as the behaviour has been so far.
   void ask_size(int, int) override {}
 
  private:

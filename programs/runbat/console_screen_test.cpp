@@ -64,6 +64,12 @@ TEST(ConsoleScreen, ColoursTakeTheWholeScreenAndComeBackAlone) {
   EXPECT_EQ(run.console.current_attribute(), con::default_attribute);
 }
 
+TEST(ConsoleScreen, TheTitleGoesToTheTerminal) {
+  Runner run;
+  run.screen.set_title("Quest");
+  EXPECT_EQ(run.terminal().titles, std::vector<std::string>{"Quest"});
+}
+
 TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {
   for (const bool by_sequence : {false, true}) {
     Runner run;

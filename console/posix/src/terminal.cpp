@@ -20,6 +20,7 @@
 #include "console/posix/files.h"
 #include "console/posix/monotonic_clock.h"
 #include "console/vt/cursor_report.h"
+#include "console/vt/window_title.h"
 
 namespace con {
 
@@ -100,6 +101,7 @@ PosixTerminal::PosixTerminal(DisplayMode mode, RenderStyle style, int in_fd, int
 PosixTerminal::~PosixTerminal() {
   give_back_unread_input();
   give_back();
+  restore_title();
   handlers_.reset();
 }
 
@@ -128,7 +130,11 @@ void PosixTerminal::give_back(bool keep_raw_mode) {
 }
 
 // The bytes an ending signal's handler writes, for the display in use.
-void PosixTerminal::prepare_emergency_reset() { handlers_->set_reset(Renderer::emergency_reset(mode_, style_)); }
+void PosixTerminal::prepare_emergency_reset() {
+  std::string reset = Renderer::emergency_reset(mode_, style_);
+  if (title_pushed_) reset += vt::title_pop;
+  handlers_->set_reset(reset);
+}
 
 // The handlers are told first on the way in and last on the way out, so a
 // signal while the modes change still finds them to restore.
@@ -163,6 +169,7 @@ void PosixTerminal::leave_raw_mode() {
 [[noreturn]] void PosixTerminal::end_by_signal(int sig) {
   signals::prepare_to_end();
   give_back();
+  restore_title();
   signals::end_by_signal(sig);
 }
 
@@ -187,6 +194,7 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   if (released_ && !suspended_) take_back_if_foreground(true);
   if (suspended_ || released_) return;
   out_.clear();
+  add_pending_title(out_);
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
   note_size_message();
@@ -199,6 +207,35 @@ void PosixTerminal::write_frame(const std::string& bytes) {
   if (const int sig = handlers_->end_frame()) end_by_signal(sig);
   // The reader of the output is gone (SIGPIPE was ignored, or held above).
   if (err == EPIPE) end_by_signal(SIGPIPE);
+}
+
+// ---- The window's title ----
+
+// Plain output (a pipe, a file, a dumb terminal) has no escape byte: there
+// the title is dropped.
+void PosixTerminal::set_title(std::string_view cp437_text) {
+  if (!style_.plain_text) pending_title_ = std::string(cp437_text);
+}
+
+// The push goes before the first title, and the ending signal's reset pops
+// it from then on.
+void PosixTerminal::add_pending_title(std::string& out) {
+  if (!pending_title_) return;
+  if (!title_pushed_) {
+    out += vt::title_push;
+    title_pushed_ = true;
+    prepare_emergency_reset();
+  }
+  out += vt::title_sequence(*pending_title_, style_.utf8);
+  pending_title_.reset();
+}
+
+// Not from the background after Ctrl-Z: the shell owns the terminal then.
+void PosixTerminal::restore_title() {
+  if (!title_pushed_ || released_) return;
+  write_all(out_fd_, vt::title_pop);
+  title_pushed_ = false;
+  prepare_emergency_reset();
 }
 
 // From the bell's own thread: a plain write, whatever becomes of it.

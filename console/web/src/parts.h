@@ -75,6 +75,8 @@ class WebTerminal final : public RunnerTerminal {
   std::optional<Cursor> query_cursor_position() override;
   void adopt_program_screen(const ScreenModel& model, Cursor cursor) override;
   bool take_interrupt() override;
+  // The page shows no window title of the program's.
+  void set_title(std::string_view) override {}
 
   // Keeps drawn blinking going and ends the program on Ctrl-C while it
   // waits for anything; one slice of waiting towards `deadline`.

@@ -109,6 +109,10 @@ class RunnerTerminal : public Terminal {
   // Whether a Ctrl-C came (and is now taken) since the last key read or this
   // call; a terminal that lets Ctrl-C end the program never has one.
   virtual bool take_interrupt() = 0;
+  // The window's title, in code page 437 (cmd.exe's TITLE), sent with the
+  // next present. The terminal's own title comes back when the terminal is
+  // given back for good, where the terminal can keep it meanwhile.
+  virtual void set_title(std::string_view cp437_text) = 0;
 };
 
 // ---- Clock ------------------------------------------------------------------

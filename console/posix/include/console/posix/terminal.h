@@ -3,6 +3,13 @@
 // file descriptors and the signal handlers. Output is rendered and written in
 // one write per present; input is read a key at a time when one is wanted and
 // decoded with real arrival times.
+//
+// Escape sequences it sends itself, besides the renderer's (display.h):
+//   ESC [ 6 n          DSR, where is the cursor (the batch runner, after a program)
+//   ESC [ 22 ; 0 t     XTWINOPS, push the terminal's own title, before the first TITLE
+//   ESC ] 2 ; text BEL OSC 2, the window's title (cmd.exe's TITLE)
+//   ESC [ 23 ; 0 t     XTWINOPS, pop it again, at the end and in the ending signal's reset
+// None of them on plain output (a pipe, a file, a dumb terminal).
 
 #include <termios.h>
 
@@ -49,6 +56,7 @@ class PosixTerminal final : public RunnerTerminal {
   void set_pc_defaults_as_terminal_defaults(bool on) override;
   std::optional<Cursor> query_cursor_position() override;
   bool take_interrupt() override;
+  void set_title(std::string_view cp437_text) override;
 
   // How long the terminal has to answer the cursor query.
   static constexpr Nanoseconds cursor_report_timeout = std::chrono::milliseconds(200);
@@ -129,6 +137,10 @@ class PosixTerminal final : public RunnerTerminal {
   // Gives the terminal back and ends the program by `sig`.
   [[noreturn]] void end_by_signal(int sig);
   void prepare_emergency_reset();
+  // The title TITLE set goes out at the head of a frame; the terminal's own
+  // comes back at the very end.
+  void add_pending_title(std::string& out);
+  void restore_title();
 
   // The self-pipe that signal handlers record on; its descriptors kept
   // above 2. First of the members: when it cannot be made, nothing else is.
@@ -171,6 +183,8 @@ class PosixTerminal final : public RunnerTerminal {
   std::optional<ScreenModel> shown_;  // the last model presented, for repaints
   Cursor shown_cursor_;
   std::string out_;
+  std::optional<std::string> pending_title_;  // set, not yet sent (code page 437)
+  bool title_pushed_ = false;                 // the terminal's own title is on its stack
 };
 
 }  // namespace con

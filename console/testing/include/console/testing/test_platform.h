@@ -73,6 +73,7 @@ class ScriptedTerminal final : public RunnerTerminal {
   }
   // A Ctrl-C (Key::interrupt) typed by now is taken.
   bool take_interrupt() override;
+  void set_title(std::string_view cp437_text) override { titles.emplace_back(cp437_text); }
 
   // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
   // Backspace and "\x1b" Escape; every other byte is a character key.
@@ -94,6 +95,7 @@ class ScriptedTerminal final : public RunnerTerminal {
   bool pc_defaults_as_terminal = true;
   std::optional<Cursor> cursor_report;
   int cursor_queries = 0;
+  std::vector<std::string> titles;  // as set, in order
   // Where each program left the cursor, as the runner adopted its full screen.
   std::vector<Cursor> program_screens_adopted;
   // Optional observer of every present (a benchmark feeds a real renderer).

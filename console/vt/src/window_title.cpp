@@ -1,0 +1,24 @@
+#include "console/vt/window_title.h"
+
+#include <cstdint>
+
+#include "console/vt/cp437.h"
+
+namespace con::vt {
+
+std::string title_sequence(std::string_view cp437_text, bool utf8) {
+  std::string out = "\x1b]2;";
+  for (const char c : cp437_text.substr(0, longest_title)) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 32 || code == 127) {
+      out += ' ';
+    } else if (utf8) {
+      out += cp437::utf8_glyph(code);
+    } else {
+      out += cp437::ascii_glyph(code);
+    }
+  }
+  return out += '\a';
+}
+
+}  // namespace con::vt
