@@ -12,6 +12,9 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 # The scratch root's dpkg knows no other package, so the libraries the package
 # depends on are taken as present; the package has no maintainer scripts.
+# dpkg looks for ldconfig and start-stop-daemon on the PATH, which for an
+# ordinary user lacks the sbin folders.
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 dpkg=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
 listing() { (cd "$root" && find . | grep -v '^./var/lib/dpkg/' | sort); }
 before=$(listing)

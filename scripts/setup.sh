@@ -20,6 +20,7 @@ web=(
   emscripten                               # compiles the programs to WebAssembly
   nodejs                                   # runs the unit suites built for the web, npm installs the page's parts
   chromium                                 # headless, plays the page in the tests and the benchmark
+  chromium-sandbox                         # its setuid sandbox: an ordinary user's Chromium needs it where user namespaces are refused
 )
 test=(
   clang libclang-rt-14-dev                 # the clang suite, sanitizer and fuzzer runtimes

@@ -48,19 +48,30 @@
   term.open(document.getElementById('screen'));
   // The canvas renderer draws the block and line glyphs itself, solid and
   // joined; without a canvas the terminal falls back to its DOM renderer.
-  try { term.loadAddon(new CanvasAddon.CanvasAddon()); } catch (e) { /* DOM rendering */ }
+  // Phones' browsers keep the DOM renderer, whose font they size reliably.
+  if (!matchMedia('(pointer: coarse)').matches) {
+    try { term.loadAddon(new CanvasAddon.CanvasAddon()); } catch (e) { /* DOM rendering */ }
+  }
 
-  // The whole 80x25 screen is always shown: a small window scales it down.
+  // The whole 80x25 screen is always shown: the font is sized so that it
+  // fits what the controls leave of the window, a small window's smaller.
   function fitScreen() {
     const stage = document.getElementById('stage');
-    frame.style.transform = 'none';
-    const width = frame.offsetWidth, height = frame.offsetHeight;
+    const size = term.options.fontSize;
+    const width = frame.offsetWidth / size, height = frame.offsetHeight / size;
     if (!width || !height) return;
-    const scale = Math.min(stage.clientWidth / width, stage.clientHeight / height);
-    const left = Math.max(0, (stage.clientWidth - width * scale) / 2);
-    frame.style.transform = `translate(${left}px, 0) scale(${scale})`;
+    const fitting = Math.max(4, Math.floor(Math.min(stage.clientWidth / width, stage.clientHeight / height)));
+    if (fitting !== size) term.options.fontSize = fitting;
+    frame.style.left = Math.max(0, (stage.clientWidth - frame.offsetWidth) / 2) + 'px';
   }
+  // Fitted again whenever the window, the controls or the drawn terminal
+  // change size (fonts load late, a phone's keyboard comes and goes).
   window.addEventListener('resize', fitScreen);
+  if (window.ResizeObserver) {
+    const observer = new ResizeObserver(fitScreen);
+    observer.observe(document.getElementById('stage'));
+    observer.observe(document.getElementById('screen'));
+  }
   requestAnimationFrame(fitScreen);
 
   // ---- What the module calls (console/web/src/bridge.js) ----
@@ -412,8 +423,7 @@
   }
 
   async function start() {
-    await storage.open();
-    current = await storage.read();
+    current = await stored;
     Module._adventure_open(clockSpeed, timeOfDay);
     if (current) {
       putFiles(current.files);
@@ -421,7 +431,7 @@
       Module._adventure_put_demo();
       const files = readDisk();
       current = { name: 'demo', batch: 'ADVENT.BAT', original: files, files };
-      await storage.write(current);
+      storage.write(current);  // meanwhile: the story need not wait for the storage
     }
     showBatches(current);
     module.ready = true;
@@ -437,6 +447,8 @@
     say('The adventure has ended. "Start over" plays it again from the beginning.');
   }
 
+  // The storage is opened while the module loads, not after.
+  const stored = storage.open().then(() => storage.read());
   window.Module = {
     adventureHost: host,
     onRuntimeInitialized: () => { start().catch((e) => say('The adventure stopped: ' + e)); },

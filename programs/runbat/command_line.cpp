@@ -84,16 +84,15 @@ Replaced reference_at(std::string_view written, size_t at, const References& ref
 std::string expand(std::string_view written, const References& references) {
   if (references.cmd) return expand_cmd(written, *references.cmd);
   std::string result;
-  for (size_t i = 0; i < written.size();) {
-    if (written[i] != '%') {
-      result += written[i++];
-      continue;
-    }
-    const Replaced replaced = reference_at(written, i, references);
+  for (size_t i = 0;;) {
+    // The text up to the next reference goes over whole.
+    const size_t percent = written.find('%', i);
+    result.append(written.substr(i, percent == std::string_view::npos ? percent : percent - i));
+    if (percent == std::string_view::npos) return result;
+    const Replaced replaced = reference_at(written, percent, references);
     result += replaced.text;
-    i += replaced.length;
+    i = percent + replaced.length;
   }
-  return result;
 }
 
 CommandWords command_words(std::string_view written, Dialect dialect) {
@@ -110,43 +109,87 @@ CommandWords command_words(std::string_view written, Dialect dialect) {
   return CommandWords{word, written.substr(end)};
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
+namespace {
+
+// Calls `each` with every word of `text`, split at DOS's delimiters.
+template <typename Each>
+void for_each_word(std::string_view text, Each each) {
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && is_delimiter(text[i])) ++i;
     const size_t start = i;
     while (i < text.size() && !is_delimiter(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
+    if (i > start) each(text.substr(start, i - start));
   }
+}
+
+WrittenParts written_parts(std::string_view written, Dialect dialect) {
+  const CommandWords parts = command_words(written, dialect);
+  WrittenParts result;
+  result.word = std::string(parts.word);
+  result.tail = std::string(parts.tail);
+  result.fixed_name = parts.word.find('%') == std::string_view::npos;
+  if (result.fixed_name) result.built_in = find_built_in(parts.word, dialect);
+  return result;
+}
+
+Command expanded_command(const WrittenParts& part, const References& references) {
+  Command command;
+  command.name = part.fixed_name ? part.word : expand(part.word, references);
+  command.written_tail = part.tail;
+  command.tail = expand(part.tail, references);
+  for_each_word(command.tail, [&](std::string_view w) { command.words.emplace_back(w); });
+  command.built_in = part.built_in;
+  command.built_in_known = part.fixed_name;
+  return command;
+}
+
+}  // namespace
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  for_each_word(text, [&](std::string_view w) { words.push_back(w); });
   return words;
 }
 
 Command parse_command(std::string_view written, const References& references, Dialect dialect) {
-  const CommandWords parts = command_words(written, dialect);
-  Command command;
-  command.name = expand(parts.word, references);
-  command.written_tail = std::string(parts.tail);
-  command.tail = expand(parts.tail, references);
-  for (std::string_view w : words_of(command.tail)) command.words.emplace_back(w);
-  return command;
+  return expanded_command(written_parts(written, dialect), references);
 }
 
-Line parse_line(std::string_view written, const References& references, Dialect dialect) {
-  Line line;
-  line.shown = expand(written, references);
+LineStructure structure_of(std::string_view written, Dialect dialect) {
+  LineStructure structure;
+  structure.text = std::string(written);
+  structure.dialect = dialect;
+  // A NUL is no command name: a line of NULs and blanks is a blank line.
+  structure.blank = written.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos;
   // FOR's body keeps its redirections and pipes: they apply to each command it runs.
   if (same_blind(command_words(written, dialect).word, "FOR")) {
-    line.pipeline.push_back(parse_command(written, references, dialect));
-    return line;
+    structure.pipeline.push_back(written_parts(written, dialect));
+    return structure;
   }
   for (WrittenCommand& part : split_pipeline(written)) {
-    Command command = parse_command(part.text, references, dialect);
-    for (Redirection& redirection : part.redirections) redirection.target = expand(redirection.target, references);
-    command.redirections = std::move(part.redirections);
+    WrittenParts parts = written_parts(part.text, dialect);
+    parts.redirections = std::move(part.redirections);
+    structure.pipeline.push_back(std::move(parts));
+  }
+  return structure;
+}
+
+Line expand_line(const LineStructure& structure, const References& references, bool with_shown) {
+  Line line;
+  if (with_shown) line.shown = expand(structure.text, references);
+  line.pipeline.reserve(structure.pipeline.size());
+  for (const WrittenParts& part : structure.pipeline) {
+    Command command = expanded_command(part, references);
+    command.redirections = part.redirections;
+    for (Redirection& redirection : command.redirections) redirection.target = expand(redirection.target, references);
     line.pipeline.push_back(std::move(command));
   }
   return line;
+}
+
+Line parse_line(std::string_view written, const References& references, Dialect dialect) {
+  return expand_line(structure_of(written, dialect), references);
 }
 
 }  // namespace runbat

@@ -67,6 +67,10 @@ struct Command {
   std::string tail;
   std::vector<std::string> words;
   std::vector<Redirection> redirections;
+  // The built-in the name names, when the line's structure already knew it
+  // (its word held no reference); looked up by name otherwise.
+  const BuiltIn* built_in = nullptr;
+  bool built_in_known = false;
 };
 
 // A line, parsed once before any of it runs: the text ECHO ON shows and the
@@ -75,6 +79,32 @@ struct Line {
   std::string shown;
   std::vector<Command> pipeline;
 };
+
+// One command of a line's structure, as written: its first word, its tail
+// and its redirections. A word without '%' is its own name, so its built-in
+// is found once.
+struct WrittenParts {
+  std::string word;
+  std::string tail;
+  std::vector<Redirection> redirections;
+  bool fixed_name = false;
+  const BuiltIn* built_in = nullptr;
+};
+
+// A line's structure, found in its text as written and kept while the text
+// stays the same (a GOTO loop runs the same lines again): the values of its
+// references are put in at each run, never into the structure.
+struct LineStructure {
+  std::string text;  // as written
+  Dialect dialect = Dialect::dos6;
+  bool blank = false;  // only blanks and NULs: no command at all
+  std::vector<WrittenParts> pipeline;
+};
+
+LineStructure structure_of(std::string_view written, Dialect dialect = Dialect::dos6);
+// The line with its references replaced; `shown` (what ECHO ON shows) only
+// when `with_shown`.
+Line expand_line(const LineStructure& structure, const References& references, bool with_shown = true);
 
 // A command as written, its redirections already taken out (IF's and
 // CALL's command, each a line's command).

@@ -314,8 +314,11 @@ void make_folder_command(Interpreter& run, const CommandCall& call) {
     return;
   }
   const auto host = run.names.resolve(words[0]);
+  // DOS held a folder's path from the root in 64 characters, "\" first: no
+  // folder is made deeper, so a loop of MD and CD ends instead of nesting on.
+  constexpr size_t longest_path = 64;
   if (!host || host->exists || host->name.empty() || has_wildcards(host->name) ||
-      run.machine.folders.make_folder(host->path()) != 0) {
+      run.names.shown(host->path()).size() - 2 > longest_path || run.machine.folders.make_folder(host->path()) != 0) {
     run.message(cannot_make_folder);
   }
 }

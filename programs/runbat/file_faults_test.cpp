@@ -64,6 +64,15 @@ TEST(CopyOntoASource, LeavesTheTargetOutOrAppendsToIt) {
   }
 }
 
+// A folder's path from the root is at most 64 characters, as in DOS.
+TEST(MakeFolder, GoesNoDeeperThanDosPaths) {
+  Drive d;
+  const std::string deep(63, 'D');  // with its "\\", 64 characters
+  EXPECT_EQ(d.run("MD " + deep + "E\r\nMD " + deep + "\r\nMD " + deep + "\\E\r\n"),
+            "Unable to create directory\nUnable to create directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(d.m.real.path() / deep));
+}
+
 TEST(NulLine, IsABlankLine) {
   Drive d;
   EXPECT_EQ(d.run(std::string("\0\r\n \0 \r\nECHO after\r\n", 20)), "after\n");

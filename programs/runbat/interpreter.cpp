@@ -48,19 +48,36 @@ std::optional<std::string> named(std::string_view word) {
 
 }  // namespace episodes
 
+// The structure of the frame's line `at`, parsed the first time it runs and
+// again only when its text or the dialect is not what it was parsed from.
+std::shared_ptr<const KeptLine> kept_line(Frame& frame, size_t at, Dialect dialect) {
+  if (frame.kept.size() != frame.file.lines.size()) frame.kept.assign(frame.file.lines.size(), nullptr);
+  std::shared_ptr<const KeptLine>& kept = frame.kept[at];
+  const std::string& text = frame.file.lines[at];
+  if (kept && kept->structure.dialect == dialect && kept->text == text) return kept;
+  auto line = std::make_shared<KeptLine>();
+  line->text = text;
+  line->label = label_of(text).has_value();
+  const LineStart start = line_start(text);
+  line->hidden = start.hidden;
+  line->structure = structure_of(start.rest, dialect);
+  kept = std::move(line);
+  return kept;
+}
+
 }  // namespace
 
 // ---- Variables ---------------------------------------------------------------------
 
+// One pass, with no copy of the name: every line looks its references up.
 const std::string* Variables::find(std::string_view name) const {
-  const std::string upper = upper_case(name);
+  const std::string* any_spelling = nullptr;
   for (const auto& [n, v] : entries_) {
-    if (n == upper) return &v;
+    if (n.size() != name.size()) continue;
+    if (std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == upper_char(b); })) return &v;
+    if (!any_spelling && same_blind(n, name)) any_spelling = &v;
   }
-  for (const auto& [n, v] : entries_) {
-    if (same_blind(n, name)) return &v;
-  }
-  return nullptr;
+  return any_spelling;
 }
 
 bool Variables::from_host(std::string_view name) const {
@@ -162,8 +179,12 @@ void Interpreter::run_next_step() {
       References references = references_for(&frame);
       references.for_name = pending.name;
       references.for_value = pending.items[pending.next++];
-      const std::string body = pending.body;
-      run_line(body, references, frame.shows_lines);
+      if (!pending.structure || pending.structure->dialect != dialect) {
+        pending.structure = std::make_shared<const LineStructure>(structure_of(pending.body, dialect));
+      }
+      // Held here: the body may end the FOR (GOTO) or replace the batch.
+      const std::shared_ptr<const LineStructure> body = pending.structure;
+      run_line(*body, references, frame.shows_lines);
       return;
     }
     frame.pending_for.reset();
@@ -172,10 +193,10 @@ void Interpreter::run_next_step() {
     end_frame();
     return;
   }
-  const std::string line = frame.file.lines[frame.next++];
-  if (label_of(line)) return;
-  const LineStart start = line_start(line);
-  run_line(start.rest, references_for(&frame), frame.shows_lines && !start.hidden);
+  // Held here: the line may replace the batch it came from.
+  const std::shared_ptr<const KeptLine> line = kept_line(frame, frame.next++, dialect);
+  if (line->label) return;
+  run_line(line->structure, references_for(&frame), frame.shows_lines && !line->hidden);
 }
 
 // A batch file has ended: DOS gives a CALL's caller its ECHO state back;
@@ -280,11 +301,18 @@ std::optional<HostName> Interpreter::find_command_file(const std::string& word) 
     // DOS 6 knew no .CMD files; the runner's own batch may be one.
     if (dialect == Dialect::cmd || !frames.back().shows_lines) tried.emplace_back(".CMD");
   }
-  for (const std::string& folder : command_folders(word)) {
+  const auto found_in = [&](const std::string& folder) -> std::optional<HostName> {
     for (std::string_view ext : tried) {
       auto host = names.resolve(folder + word + std::string(ext));
       if (host && host->exists && !host->name.empty()) return host;
     }
+    return std::nullopt;
+  };
+  // The current folder comes first, so PATH is read only for a name not there.
+  if (auto host = found_in("")) return host;
+  const std::vector<std::string> folders = command_folders(word);
+  for (size_t i = 1; i < folders.size(); ++i) {
+    if (auto host = found_in(folders[i])) return host;
   }
   return std::nullopt;
 }
@@ -333,21 +361,20 @@ void Interpreter::run_episode(const std::string& episode, const std::vector<std:
   }
 }
 
-void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
-  if (const auto episode = episodes::named(word)) {
-    run_episode(*episode, arguments);
-    return;
-  }
+// The batch file a command names and its text; nullopt, its message given,
+// when there is none to run.
+std::optional<std::pair<HostName, std::string>> Interpreter::batch_named(const std::string& word) {
+  if (auto direct = batch_opened_directly(word)) return direct;
   const auto file = find_command_file(word);
   if (!file) {
     if (dialect == Dialect::cmd) {
       message("'" + word +
               "' is not recognized as an internal or external command,\r\noperable program or batch file.");
       errorlevel = 9009;
-      return;
+      return std::nullopt;
     }
     message(bad_command);
-    return;
+    return std::nullopt;
   }
   const std::string extension = upper_case(extension_of(file->name));
   if (extension != "BAT" && extension != "CMD") {
@@ -356,21 +383,47 @@ void Interpreter::run_program(const std::string& word, std::vector<std::string> 
     missing += upper_case(file->name);
     missing += " is a DOS program, which cannot run here)";
     message(missing);
-    return;
+    return std::nullopt;
   }
-  const auto bytes = read_file(file->path());
+  auto bytes = read_file(file->path());
   if (!bytes) {
     message("Batch file missing");
+    return std::nullopt;
+  }
+  return std::pair{*file, std::move(*bytes)};
+}
+
+// A batch named with its extension in the current folder: its upper-case
+// name is the spelling looked for first, so the file is opened under it and
+// read at once (the same confined open), with no look beforehand. nullopt
+// when it is not there under that spelling.
+std::optional<std::pair<HostName, std::string>> Interpreter::batch_opened_directly(const std::string& word) {
+  const std::string extension = upper_case(extension_of(word));
+  if ((extension != "BAT" && extension != "CMD") || word.find_first_of("\\:/*?") != std::string::npos) {
+    return std::nullopt;
+  }
+  HostName file{names.current, upper_case(word), true};
+  auto bytes = read_file(file.path());
+  if (!bytes) return std::nullopt;
+  return std::pair{std::move(file), std::move(*bytes)};
+}
+
+void Interpreter::run_program(const std::string& word, std::vector<std::string> arguments, bool called) {
+  if (const auto episode = episodes::named(word)) {
+    run_episode(*episode, arguments);
     return;
   }
+  auto batch = batch_named(word);
+  if (!batch) return;
+  const auto& [file, bytes] = *batch;
   Frame frame;
   frame.name = word;
-  frame.file = read_batch_file(*bytes);
+  frame.file = read_batch_file(bytes);
   frame.arguments = std::move(arguments);
-  frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file->name, frame.file.lines);
-  frame.utf8 = is_utf8_beyond_ascii(*bytes);
-  const std::string folder = names.shown(file->folder);
-  frame.batch_name = folder + (folder.back() == '\\' ? "" : "\\") + upper_case(file->name);
+  frame.dialect = settings.cmd_dialect ? Dialect::cmd : dialect_of(file.name, frame.file.lines);
+  frame.utf8 = is_utf8_beyond_ascii(bytes);
+  const std::string folder = names.shown(file.folder);
+  frame.batch_name = folder + (folder.back() == '\\' ? "" : "\\") + upper_case(file.name);
   if (called) frame.caller_echo = echo;
   if (called || frames.back().file.lines.empty() || !frames.back().shows_lines) {
     // CALL comes back; so does the first batch, started from the command line.

@@ -5,6 +5,7 @@
 // Private to the runner; the handlers in the *_commands.cpp files take it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,7 +117,17 @@ struct PendingFor {
   char name = 0;
   std::vector<std::string> items;
   size_t next = 0;
-  std::string body;  // as written
+  std::string body;                                // as written
+  std::shared_ptr<const LineStructure> structure;  // the body's, found at its first item
+};
+
+// A batch file's line as it was parsed when it first ran, kept for its next
+// runs; the text it came from tells when the line is no longer the same.
+struct KeptLine {
+  std::string text;
+  bool label = false;
+  bool hidden = false;  // '@'
+  LineStructure structure;
 };
 
 struct Frame {
@@ -140,6 +151,9 @@ struct Frame {
     bool delayed = false;
   };
   std::vector<Local> locals;
+  // Each line's structure, by its place in `file`: found when the line first
+  // runs, and gone with the file when another is read in its place.
+  std::vector<std::shared_ptr<const KeptLine>> kept;
 };
 
 // What a built-in's handler is given: its command, parsed, the references
@@ -168,7 +182,7 @@ class Interpreter {
   std::string prompt_text();
 
   // ---- One line's pipeline and one command (pipeline.cpp) ----
-  void run_line(std::string_view written, const References& references, bool shown);
+  void run_line(const LineStructure& structure, const References& references, bool shown);
   void run_pipeline(const Line& line, const References& references);
   void run_command(const Command& command, const References& references, Output& out, Input& in);
 
@@ -177,6 +191,8 @@ class Interpreter {
   std::optional<HostName> find_command_file(const std::string& word);
   bool command_exists(const std::string& word);
   void run_program(const std::string& word, std::vector<std::string> arguments, bool called);
+  std::optional<std::pair<HostName, std::string>> batch_named(const std::string& word);
+  std::optional<std::pair<HostName, std::string>> batch_opened_directly(const std::string& word);
   void run_episode(const std::string& episode, const std::vector<std::string>& arguments);
 
   // ---- Keys (key_commands.cpp) ----

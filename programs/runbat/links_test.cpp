@@ -34,6 +34,7 @@ struct LinkedDrive {
     m.real.scratch().put_file("SUB/IN.TXT", "inside\r\n");
     fs::create_directory_symlink(outside.path(), c / "LINK");                            // out, absolute
     fs::create_symlink(outside.path() / "V.TXT", c / "FLINK.TXT");                       // a file out
+    fs::create_symlink(outside.path() / "EVIL.BAT", c / "OUT.BAT");                      // a batch out
     fs::create_directory_symlink("../" + outside.path().filename().string(), c / "UP");  // out, relative
     fs::create_directory_symlink("SUB", c / "INLINK");                                   // stays inside
     fs::create_symlink("SUB/IN.TXT", c / "INFILE.TXT");                                  // a file inside
@@ -73,6 +74,8 @@ const LinkCase links_out[] = {
     {"if_exist", "IF EXIST LINK\\V.TXT ECHO yes\r\nIF EXIST FLINK.TXT ECHO yes\r\nIF EXIST LINK ECHO yes\r\n", ""},
     {"call", "CALL LINK\\EVIL.BAT\r\n", "Bad command or file name\n"},
     {"run", "LINK\\EVIL\r\n", "Bad command or file name\n"},
+    {"call_file_link", "CALL OUT.BAT\r\nCALL out.bat\r\nOUT.BAT\r\n",
+     "Bad command or file name\nBad command or file name\nBad command or file name\n"},
     {"input", "MORE < LINK\\V.TXT\r\nMORE < FLINK.TXT\r\n", "File not found\nFile not found\n"},
 };
 

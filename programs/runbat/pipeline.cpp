@@ -98,11 +98,11 @@ bool open_redirections(Interpreter& run, const Command& command, Streams& stream
 
 }  // namespace
 
-void Interpreter::run_line(std::string_view written, const References& references, bool shown) {
-  // A NUL is no command name: a line of NULs and blanks is a blank line.
-  if (written.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos) return;
-  const Line line = parse_line(written, references, dialect);
-  if (shown && echo) show_command(line.shown);
+void Interpreter::run_line(const LineStructure& structure, const References& references, bool shown) {
+  if (structure.blank) return;
+  const bool showing = shown && echo;
+  const Line line = expand_line(structure, references, showing);
+  if (showing) show_command(line.shown);
   run_pipeline(line, references);
 }
 
@@ -129,7 +129,8 @@ void Interpreter::run_pipeline(const Line& line, const References& references) {
 
 void Interpreter::run_command(const Command& command, const References& references, Output& out, Input& in) {
   if (command.name.empty()) return;
-  if (const BuiltIn* built_in = find_built_in(command.name, dialect)) {
+  const BuiltIn* built_in = command.built_in_known ? command.built_in : find_built_in(command.name, dialect);
+  if (built_in) {
     built_in->handler(*this, CommandCall{command, references, out, in});
     return;
   }

@@ -260,6 +260,35 @@ TEST(Programs, RecursiveCallsStopAtTheirLimitInsteadOfGrowingForEver) {
   EXPECT_EQ(m.screen.text(), "Insufficient memory\n");
 }
 
+// A line's structure is kept from its first run: the values it takes at each
+// later run stay data, and a batch written again between CALLs runs as it is now.
+TEST(Programs, AKeptLineTakesItsValuesAnewAtEachRunAndARewrittenBatchRunsAsItIsNow) {
+  BatchMachine m(fixtures);
+  m.settings.environment.emplace_back("BAD", "x > EVIL.TXT | del *.*");
+  std::ofstream(m.real.path() / "SUB.BAT", std::ios::binary) << "@echo first\r\n";
+  std::ofstream(m.real.path() / "LOOP.BAT", std::ios::binary)
+      << "@echo off\r\nset V=one\r\n:A\r\necho [%V%]\r\nif \"%V%\"==\"%BAD%\" goto B\r\nset V=%BAD%\r\n"
+         "goto A\r\n:B\r\ncall SUB\r\necho @echo second>SUB.BAT\r\ncall SUB\r\n";
+  m.run("LOOP");
+  EXPECT_EQ(m.screen.text(), "[one]\n[x > EVIL.TXT | del *.*]\nfirst\nsecond\n");
+  EXPECT_FALSE(std::filesystem::exists(m.real.path() / "EVIL.TXT"));
+  EXPECT_EQ(m.platform.file_bytes("A.TXT"), "first");
+}
+
+// A batch named with its extension is opened under its upper-case name at
+// once; any other spelling on the disk, and a folder of that name, are still
+// found as before.
+TEST(Programs, ACallFindsItsBatchWhateverItsCaseAndAFolderIsNoBatch) {
+  BatchMachine m(fixtures);
+  std::ofstream(m.real.path() / "Sub.bat", std::ios::binary) << "@echo sub %1\r\n";
+  std::ofstream(m.real.path() / "UP.BAT", std::ios::binary) << "@echo up\r\n";
+  std::filesystem::create_directory(m.real.path() / "F.BAT");
+  std::ofstream(m.real.path() / "T.BAT", std::ios::binary)
+      << "@call SUB.BAT one\r\n@call sub.Bat two\r\n@call up.bat\r\n@call F.BAT\r\n@echo end\r\n";
+  m.run("T.BAT");
+  EXPECT_EQ(m.screen.text(), "sub one\nsub two\nup\nBatch file missing\nend\n");
+}
+
 // ---- The pure layers --------------------------------------------------------------------------
 
 TEST(BatchFileReader, TakesCrLfAndLfLinesAndStopsAtCtrlZ) {

@@ -85,11 +85,16 @@ TEST(ConsoleOnRealFiles, AHandOffWithoutAFreeDescriptorLeavesNoEarlierOne) {
   real.scratch().put_file("TEMP.SET", "set DIEH= 4\r\n");
   real.scratch().put_file("KEPT.BAT", "old");
   ::chmod((real.path() / "KEPT.BAT").c_str(), 0444);
+  // UndefinedBehaviorSanitizer checks the object of a virtual call through a
+  // pipe the first time it meets its type, which the child cannot open: the
+  // type is met here first (a missing file stays missing).
+  FileSystem& files = real.files();
+  files.empty_existing("NONE.BAT");
   const int outcomes = testing::result_in_child(
       [&] {
         int failed = 0;
         for (const char* name : {"TEMP.BAT", "TEMP.SET", "KEPT.BAT"}) {
-          const CommandResult result = echo_to_file(real.files(), name, "set ORUN=F1 \r\n");
+          const CommandResult result = echo_to_file(files, name, "set ORUN=F1 \r\n");
           if (result.echo == EchoOutcome::not_created && result.message == "File creation error") ++failed;
         }
         return failed;

@@ -61,14 +61,21 @@ bool PosixFolderCalls::is_inside(const std::string& folder, const std::string& n
 }
 
 std::optional<std::vector<FolderEntry>> PosixFolderCalls::list(const std::string& folder) {
-  auto names = names_in(Descriptor(open_beneath(root_fd_, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  if (!names) return std::nullopt;
+  Descriptor opened(open_beneath(root_fd_, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = opened.valid() ? ::fdopendir(opened.get()) : nullptr;
+  if (!dir) return std::nullopt;
+  (void)opened.release();
   std::vector<FolderEntry> entries;
-  for (const std::string& name : *names) {
-    // A dangling link, or one that leads out of the drive, is no file here.
-    const Descriptor found(open_beneath(root_fd_, joined(folder, name), O_PATH | O_CLOEXEC));
+  while (const dirent* found = ::readdir(dir)) {
+    const std::string name = found->d_name;
+    if (name == "." || name == "..") continue;
     struct stat st {};
-    if (!found.valid() || ::fstat(found.get(), &st) != 0) continue;
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // A dangling link, or one that leads out of the drive, is no file here.
+      const Descriptor target(open_beneath(root_fd_, joined(folder, name), O_PATH | O_CLOEXEC));
+      if (!target.valid() || ::fstat(target.get(), &st) != 0) continue;
+    }
     FolderEntry entry;
     entry.name = name;
     entry.is_folder = S_ISDIR(st.st_mode);
@@ -76,6 +83,7 @@ std::optional<std::vector<FolderEntry>> PosixFolderCalls::list(const std::string
     entry.modified_seconds = static_cast<std::int64_t>(st.st_mtime);
     entries.push_back(std::move(entry));
   }
+  ::closedir(dir);
   return entries;
 }
 
