@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   settings.environment = {{"V", value}, {"P", "x > EVIL.TXT | shootout"}, {"Q", "shootout"}, {"PATH", "C:\\"}};
   settings.runner_path = "/runbat";
   settings.find_episode = [](const std::string& e) -> std::optional<std::string> { return "/" + e; };
-  settings.most_steps = 2000;
+  settings.most_steps = 1000;  // with the disk bound, an input stays well under a second
   runbat::run_batch(machine, settings, "FUZZ", {"A", "B"});
 
   std::string lower(script);

@@ -1,5 +1,6 @@
 #include "runbat/command_line.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runbat/built_ins.h"
@@ -47,8 +48,11 @@ std::vector<WrittenCommand> split_pipeline(std::string_view line) {
       redirection.target = take_target(line, i);
       commands.back().redirections.push_back(std::move(redirection));
     } else {
-      commands.back().text += c;
-      ++i;
+      // The text up to the next pipe or redirection goes over whole.
+      size_t end = i;
+      while (end < line.size() && line[end] != '|' && line[end] != '<' && line[end] != '>') ++end;
+      commands.back().text.append(line.substr(i, end - i));
+      i = end;
     }
   }
   return commands;
@@ -161,7 +165,8 @@ LineStructure structure_of(std::string_view written, Dialect dialect) {
   structure.text = std::string(written);
   structure.dialect = dialect;
   // A NUL is no command name: a line of NULs and blanks is a blank line.
-  structure.blank = written.find_first_not_of(std::string_view(" \t\0", 3)) == std::string_view::npos;
+  structure.blank =
+      std::all_of(written.begin(), written.end(), [](char c) { return c == ' ' || c == '\t' || c == '\0'; });
   // FOR's body keeps its redirections and pipes: they apply to each command it runs.
   if (same_blind(command_words(written, dialect).word, "FOR")) {
     structure.pipeline.push_back(written_parts(written, dialect));

@@ -73,6 +73,11 @@ struct Command {
   bool built_in_known = false;
 };
 
+// The built-in a command names in `dialect`, nullptr for none.
+inline const BuiltIn* built_in_of(const Command& command, Dialect dialect) {
+  return command.built_in_known ? command.built_in : find_built_in(command.name, dialect);
+}
+
 // A line, parsed once before any of it runs: the text ECHO ON shows and the
 // commands of its pipeline.
 struct Line {

@@ -220,7 +220,7 @@ void call_command(Interpreter& run, const CommandCall& call) {
   }
   const Command called = parse_command(call.command.written_tail, call.references, run.dialect);
   if (called.name.empty()) return;
-  if (find_built_in(called.name, run.dialect)) {
+  if (built_in_of(called, run.dialect)) {
     run.run_command(called, call.references, call.out, call.in);
   } else {
     run.run_program(called.name, called.words, true);

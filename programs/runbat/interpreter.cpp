@@ -33,7 +33,10 @@ namespace episodes {
 
 std::optional<std::string> named(std::string_view word) {
   const size_t last = word.find_last_of("\\:");
-  std::string name = upper_case(last == std::string_view::npos ? word : word.substr(last + 1));
+  const std::string_view base = last == std::string_view::npos ? word : word.substr(last + 1);
+  // Every CALL asks; each episode's name begins with S or C.
+  if (base.empty() || (upper_char(base[0]) != 'S' && upper_char(base[0]) != 'C')) return std::nullopt;
+  std::string name = upper_case(base);
   for (std::string_view suffix : {".EXE", ".COM"}) {
     if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
       name.resize(name.size() - suffix.size());
@@ -202,14 +205,14 @@ void Interpreter::run_next_step() {
 // A batch file has ended: DOS gives a CALL's caller its ECHO state back;
 // cmd.exe keeps one state.
 void Interpreter::end_frame() {
-  const Frame ended = std::move(frames.back());
-  frames.pop_back();
+  Frame& ended = frames.back();
   if (ended.caller_echo && ended.dialect == Dialect::dos6) echo = *ended.caller_echo;
   // cmd.exe ends what SETLOCAL began when its batch (or CALL :label) ends.
   if (!ended.locals.empty()) {
-    variables = ended.locals.front().variables;
+    variables = std::move(ended.locals.front().variables);
     delayed_expansion = ended.locals.front().delayed;
   }
+  frames.pop_back();
   if (!frames.empty()) dialect = frames.back().dialect;
 }
 

@@ -129,8 +129,7 @@ void Interpreter::run_pipeline(const Line& line, const References& references) {
 
 void Interpreter::run_command(const Command& command, const References& references, Output& out, Input& in) {
   if (command.name.empty()) return;
-  const BuiltIn* built_in = command.built_in_known ? command.built_in : find_built_in(command.name, dialect);
-  if (built_in) {
+  if (const BuiltIn* built_in = built_in_of(command, dialect)) {
     built_in->handler(*this, CommandCall{command, references, out, in});
     return;
   }
