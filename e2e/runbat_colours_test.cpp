@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "e2e/harness/pty_session.h"
 
@@ -57,6 +58,27 @@ TEST(RunbatColours, TheQuitCommandsLinesFollowItToo) {
   EXPECT_EQ(s.cell(row, 1).background, 0) << s.screen_text();
   EXPECT_EQ(s.cell(row, 1).foreground, 7);
   EXPECT_EQ(s.cell(row, 80).background, 0);
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(20s), 0);
+}
+
+// cmd.exe's COLOR recolours what is already shown, not only what follows.
+TEST(RunbatColours, ColorRecoloursTheWholeScreenAtOnce) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "PAINT.CMD", std::ios::binary) << "@echo off\r\ncls\r\necho before\r\n"
+                                                                  "color 1e\r\necho after\r\npause >nul\r\n";
+  SessionOptions options;
+  options.folder = folder.path();
+  options.arguments = {"PAINT.CMD"};
+  PtySession s(episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_typed_keys_read());
+  // Blanks show only their background.
+  for (const auto& [row, column] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 80}, std::pair{25, 80}}) {
+    EXPECT_EQ(s.cell(row, column).background, 1) << row << "," << column;
+  }
+  EXPECT_EQ(s.cell(1, 1).foreground, 14) << s.screen_text();
+  EXPECT_EQ(s.cell(2, 1).foreground, 14);
   s.type(" ");
   EXPECT_EQ(s.wait_for_exit(20s), 0);
 }

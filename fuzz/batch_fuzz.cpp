@@ -30,6 +30,7 @@ class SilentScreen final : public runbat::DosScreen {
   void after_program() override {}
   bool interrupted() override { return false; }
   bool shows_pc_colours() const override { return false; }
+  void set_colours(std::optional<std::uint8_t>) override {}
   void set_title(std::string_view) override {}
   void ask_size(int, int) override {}
 

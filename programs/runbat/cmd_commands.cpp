@@ -284,12 +284,11 @@ void endlocal_command(Interpreter& run, const CommandCall& /*call*/) {
   frame.locals.pop_back();
 }
 
-// The PC's colour numbers in ANSI.SYS's order (red, green and blue swapped).
-constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
+// cmd.exe's COLOR: equal colours (or digits that are none) change nothing
+// and set ERRORLEVEL 1.
 void color_command(Interpreter& run, const CommandCall& call) {
   if (trim_blanks(call.command.tail).empty()) {
-    run.machine.screen.write("\x1b[0m");
+    run.machine.screen.set_colours(std::nullopt);
     return;
   }
   const auto attribute = colour_attribute(call.command.tail);
@@ -297,13 +296,7 @@ void color_command(Interpreter& run, const CommandCall& call) {
     run.errorlevel = 1;
     return;
   }
-  const int foreground = *attribute & 15;
-  const int background = *attribute >> 4;
-  std::string sgr = "\x1b[0;";
-  if (foreground > 7) sgr += "1;";
-  if (background > 7) sgr += "5;";  // the bright background is the blink bit's
-  sgr += std::to_string(30 + ansi_colour[foreground & 7]) + ";" + std::to_string(40 + ansi_colour[background & 7]);
-  run.machine.screen.write(sgr + "m");
+  run.machine.screen.set_colours(static_cast<std::uint8_t>(*attribute));
   run.errorlevel = 0;
 }
 

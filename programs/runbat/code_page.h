@@ -28,6 +28,7 @@ class CodePageScreen final : public DosScreen {
   void after_program() override { screen_.after_program(); }
   bool interrupted() override { return screen_.interrupted(); }
   bool shows_pc_colours() const override { return screen_.shows_pc_colours(); }
+  void set_colours(std::optional<std::uint8_t> attribute) override { screen_.set_colours(attribute); }
   void set_title(std::string_view title) override { screen_.set_title(title); }
   void ask_size(int columns, int rows) override { screen_.ask_size(columns, rows); }
 

@@ -64,6 +64,15 @@ void ConsoleScreen::write_piece(std::string_view bytes) {
   }
 }
 
+// The runner started in the terminal's own colours (grey and black sent as
+// its defaults): COLOR alone goes back to them.
+void ConsoleScreen::set_colours(std::optional<std::uint8_t> attribute) {
+  unsent_ = true;
+  console_.recolour_screen(attribute.value_or(con::default_attribute));
+  real_colours_ = attribute.has_value();
+  platform_.terminal().set_pc_defaults_as_terminal_defaults(!real_colours_);
+}
+
 void ConsoleScreen::clear() {
   console_.clear_screen();
   take_whole_screen();

@@ -42,6 +42,7 @@ class ConsoleScreen final : public DosScreen {
   // is looked for.
   bool interrupted() override;
   bool shows_pc_colours() const override { return whole_screen_; }
+  void set_colours(std::optional<std::uint8_t> attribute) override;
   // The terminal's window keeps its own title and size, as the behaviour
   // has been so far.
   void set_title(std::string_view) override {}

@@ -45,6 +45,25 @@ TEST(ConsoleScreen, AnsiColoursAndPlacesGoIntoTheModelAndMakeColoursReal) {
   EXPECT_FALSE(run.terminal().pc_defaults_as_terminal);
 }
 
+// COLOR recolours every cell at once, glyphs kept, and the text after it;
+// an ANSI.SYS brightening afterwards starts from COLOR's colours. COLOR
+// alone gives back grey on black as the terminal's own colours.
+TEST(ConsoleScreen, ColoursTakeTheWholeScreenAndComeBackAlone) {
+  Runner run;
+  run.screen.write("\x1b[31mred\r\n");
+  run.screen.set_colours(con::Attribute::make(14, 1, false));
+  EXPECT_FALSE(run.terminal().pc_defaults_as_terminal);
+  EXPECT_EQ(run.console.screen().at(24, 1), (con::Cell{'r', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(1, 80), (con::Cell{' ', 0x1E}));
+  run.screen.write("a\x1b[5mb");
+  EXPECT_EQ(run.console.screen().at(25, 1), (con::Cell{'a', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(25, 2), (con::Cell{'b', 0x9E}));
+  run.screen.set_colours(std::nullopt);
+  EXPECT_TRUE(run.terminal().pc_defaults_as_terminal);
+  EXPECT_EQ(run.console.screen().at(25, 2), (con::Cell{'b', con::default_attribute}));
+  EXPECT_EQ(run.console.current_attribute(), con::default_attribute);
+}
+
 TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {
   for (const bool by_sequence : {false, true}) {
     Runner run;

@@ -37,6 +37,9 @@ class DosScreen {
   // Whether the screen has the PC's own colours (the whole screen taken),
   // so that a program writing lines into it follows them.
   virtual bool shows_pc_colours() const = 0;
+  // cmd.exe's COLOR: the whole screen, and what is written after, in
+  // `attribute`; nullopt gives back the colours the runner started with.
+  virtual void set_colours(std::optional<std::uint8_t> attribute) = 0;
   // cmd.exe's TITLE and MODE: the window's title, and the size asked of the
   // window (the screen stays 80x25). A screen without a window ignores them.
   virtual void set_title(std::string_view title) = 0;

@@ -100,6 +100,7 @@ std::vector<BatchCase> batch_cases() {
       {"GUESS", {}, typed("10\r50\r42\rn"), 2, {}},
       {"QUEST", {}, {}, 1, {{"SAVE.TXT", "hero=Pelm\r\nweight=8\r\n"}}},
       {"CMDLANG", {}, {}, 5, {{"NUL", std::nullopt}}},
+      {"CONSOLE", {}, {}, 1, {}},
   };
 }
 

@@ -34,6 +34,9 @@ class TranscriptScreen final : public DosScreen {
   void before_program() override { ++programs; }
   void after_program() override {}
   bool interrupted() override { return false; }  // Ctrl-C comes as a key read's here
+  void set_colours(std::optional<std::uint8_t> attribute) override {
+    transcript += attribute ? "<COLOR " + std::to_string(*attribute) + ">" : std::string("<COLOR>");
+  }
   void set_title(std::string_view title) override { transcript += "<TITLE " + std::string(title) + ">"; }
   void ask_size(int columns, int rows) override {
     transcript += "<MODE " + std::to_string(columns) + "," + std::to_string(rows) + ">";

@@ -146,6 +146,14 @@ void AnsiSys::carry_out(char final_byte, TextScreen& screen, DosOutputEffects& e
   }
 }
 
+void AnsiSys::follow_attribute(std::uint8_t attribute) {
+  graphics_ = Graphics{};
+  graphics_.foreground = Attribute::foreground(attribute) & 7;
+  graphics_.bright = Attribute::foreground(attribute) > 7;
+  graphics_.background = Attribute::background(attribute);
+  graphics_.blink = Attribute::blinking(attribute);
+}
+
 void AnsiSys::set_graphics(TextScreen& screen, DosOutputEffects& effects) {
   if (parameters_.empty()) parameters_.push_back(0);
   Graphics& g = graphics_;

@@ -113,6 +113,14 @@ void Console::start_over_at(Cursor cursor) {
   cursor_ = cursor;
 }
 
+void Console::recolour_screen(std::uint8_t attribute) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) model_.at(row, column).attr = attribute;
+  }
+  attribute_ = attribute;
+  ansi_.follow_attribute(attribute);
+}
+
 // ---- Screen state --------------------------------------------------------------------
 
 void Console::clear_screen() {

@@ -44,6 +44,10 @@ class AnsiSys {
   // Longest sequence kept; a longer one is dropped whole.
   static constexpr size_t longest_sequence = 256;
 
+  // The colours were set behind the driver's back (cmd.exe's COLOR): later
+  // SGR parameters change `attribute` from there on.
+  void follow_attribute(std::uint8_t attribute);
+
  private:
   enum class State { text, escape, parameters, quoted };
   struct Graphics {
