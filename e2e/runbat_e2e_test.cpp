@@ -385,6 +385,27 @@ TEST(RunbatEndToEnd, CtrlZDuringAnEpisodeStopsTheWholeJobAndFgGoesOn) {
   EXPECT_TRUE(e2e::same_modes(s.modes(), s.initial_modes()));
 }
 
+// Ctrl-Z under a script in runbat's group: the script stops at once and its
+// shell takes the terminal before runbat has given it back, so giving it back
+// stops runbat on SIGTTOU. The `fg` that continues it from there is the only
+// one it needs: it repaints and reads, without stopping again.
+TEST(RunbatEndToEnd, CtrlZAfterTheShellHasTakenTheTerminalNeedsOneFg) {
+  e2e::ScratchFolder folder;
+  write_batch(folder, "ASK.BAT", "@ECHO OFF\r\nCHOICE /C:YN Go on\r\nIF ERRORLEVEL 2 ECHO answered no\r\n");
+  e2e::SessionOptions options = batch_options(folder, "ASK.BAT");
+  options.job_control = true;
+  e2e::PtySession s(e2e::episode_binary("runbat"), options);
+  ASSERT_TRUE(s.wait_for_text("[Y,N]?")) << s.screen_text();
+  s.take_terminal();
+  s.send_signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_for_stop()) << s.screen_text();
+  s.resume(true);
+  ASSERT_TRUE(s.wait_for([&] { return (s.modes().c_lflag & ICANON) == 0; })) << s.screen_text();
+  s.type("n");
+  ASSERT_TRUE(s.wait_for_text("answered no")) << s.screen_text();
+  EXPECT_EQ(s.wait_for_exit(), 0) << s.screen_text();
+}
+
 // A copy of runbat in the folder's bin/, with `episode` beside it as given.
 std::filesystem::path runbat_beside(const e2e::ScratchFolder& folder, const std::string& episode,
                                     const std::string& text) {

@@ -158,6 +158,12 @@ std::string utf8(uint32_t cp) {
     if (poll(&p, 1, 10) <= 0) continue;
     char command = 0;
     if (read(control, &command, 1) != 1) continue;
+    // 'h': the terminal taken from a running job, as a shell takes it when
+    // a script in the job's group stops before the program does.
+    if (command == 'h') {
+      tcsetpgrp(STDOUT_FILENO, getpgrp());
+      continue;
+    }
     if (command == 'f') tcsetpgrp(STDOUT_FILENO, job);
     kill(-job, SIGCONT);
   }
@@ -371,6 +377,11 @@ void PtySession::resume(bool in_foreground) {
     return;
   }
   const char command = in_foreground ? 'f' : 'b';
+  [[maybe_unused]] ssize_t n = write(control_fd_, &command, 1);
+}
+
+void PtySession::take_terminal() {
+  const char command = 'h';
   [[maybe_unused]] ssize_t n = write(control_fd_, &command, 1);
 }
 

@@ -115,6 +115,8 @@ class PtySession {
   // (as `bg`); otherwise by SIGCONT alone. `in_foreground` also brings a
   // program running in the background to the foreground.
   void resume(bool in_foreground = true);
+  // With job_control: the terminal's foreground to the parent, the job running.
+  void take_terminal();
   // The pseudo-terminal's current modes, as the program left them, and the
   // modes it had before the program started.
   termios modes() const;

@@ -137,7 +137,9 @@ WrittenParts written_parts(std::string_view written, Dialect dialect) {
   return result;
 }
 
-Command expanded_command(const WrittenParts& part, const References& references) {
+}  // namespace
+
+Command expand_command(const WrittenParts& part, const References& references) {
   Command command;
   command.name = part.fixed_name ? part.word : expand(part.word, references);
   command.written_tail = part.tail;
@@ -145,10 +147,15 @@ Command expanded_command(const WrittenParts& part, const References& references)
   for_each_word(command.tail, [&](std::string_view w) { command.words.emplace_back(w); });
   command.built_in = part.built_in;
   command.built_in_known = part.fixed_name;
+  command.parts = &part;
   return command;
 }
 
-}  // namespace
+const WrittenParts& tail_command_of(const WrittenParts& parts, Dialect dialect) {
+  if (!parts.tail_command)
+    parts.tail_command = std::make_shared<const WrittenParts>(written_parts(parts.tail, dialect));
+  return *parts.tail_command;
+}
 
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
@@ -157,7 +164,9 @@ std::vector<std::string_view> words_of(std::string_view text) {
 }
 
 Command parse_command(std::string_view written, const References& references, Dialect dialect) {
-  return expanded_command(written_parts(written, dialect), references);
+  Command command = expand_command(written_parts(written, dialect), references);
+  command.parts = nullptr;  // they end here
+  return command;
 }
 
 LineStructure structure_of(std::string_view written, Dialect dialect) {
@@ -185,7 +194,7 @@ Line expand_line(const LineStructure& structure, const References& references, b
   if (with_shown) line.shown = expand(structure.text, references);
   line.pipeline.reserve(structure.pipeline.size());
   for (const WrittenParts& part : structure.pipeline) {
-    Command command = expanded_command(part, references);
+    Command command = expand_command(part, references);
     command.redirections = part.redirections;
     for (Redirection& redirection : command.redirections) redirection.target = expand(redirection.target, references);
     line.pipeline.push_back(std::move(command));
@@ -194,7 +203,9 @@ Line expand_line(const LineStructure& structure, const References& references, b
 }
 
 Line parse_line(std::string_view written, const References& references, Dialect dialect) {
-  return expand_line(structure_of(written, dialect), references);
+  Line line = expand_line(structure_of(written, dialect), references);
+  for (Command& command : line.pipeline) command.parts = nullptr;  // the structure ends here
+  return line;
 }
 
 }  // namespace runbat

@@ -5,6 +5,7 @@
 // it, so a variable's value can never redirect, pipe or add a command.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,7 @@ std::vector<std::string_view> words_of(std::string_view text);
 // command's name), its tail as written (where IF, FOR and CALL find their
 // structure) and with references replaced, the words of that, and its
 // redirections, their targets replaced.
+struct WrittenParts;
 struct Command {
   std::string name;
   std::string written_tail;
@@ -71,6 +73,8 @@ struct Command {
   // (its word held no reference); looked up by name otherwise.
   const BuiltIn* built_in = nullptr;
   bool built_in_known = false;
+  // The written parts it came from, while the kept line that holds them runs.
+  const WrittenParts* parts = nullptr;
 };
 
 // The built-in a command names in `dialect`, nullptr for none.
@@ -94,7 +98,15 @@ struct WrittenParts {
   std::vector<Redirection> redirections;
   bool fixed_name = false;
   const BuiltIn* built_in = nullptr;
+  // The tail's own command (CALL's), parsed when first wanted and kept with
+  // the line.
+  mutable std::shared_ptr<const WrittenParts> tail_command;
 };
+
+// The command CALL finds in the tail of `parts`, as written, parsed once.
+const WrittenParts& tail_command_of(const WrittenParts& parts, Dialect dialect);
+// A command of a kept line with its references replaced.
+Command expand_command(const WrittenParts& parts, const References& references);
 
 // A line's structure, found in its text as written and kept while the text
 // stays the same (a GOTO loop runs the same lines again): the values of its

@@ -46,6 +46,12 @@ void ConsoleScreen::write(std::string_view bytes) {
   while (!bytes.empty()) {
     size_t n = std::min<size_t>(bytes.size(), con::screen_columns);
     if (const size_t line_end = bytes.substr(0, n).find('\n'); line_end != std::string_view::npos) n = line_end + 1;
+    // An erase of the screen starts a piece of its own, so the text before
+    // it can be sent first.
+    if (const size_t erase = bytes.substr(0, n).find(erase_sequence); erase != std::string_view::npos) {
+      if (erase > 0) n = erase;
+      if (erase == 0) send_before_clearing();
+    }
     write_piece(bytes.substr(0, n));
     bytes.remove_prefix(n);
     if (console_.screen().scroll_count() >= scrolls_sent_ + most_unsent_scrolls) present();
@@ -73,7 +79,14 @@ void ConsoleScreen::set_colours(std::optional<std::uint8_t> attribute) {
   platform_.terminal().set_pc_defaults_as_terminal_defaults(!real_colours_);
 }
 
+// What was written since the last present goes out before it is wiped:
+// into a pipe or a file, every line the batch wrote is kept.
+void ConsoleScreen::send_before_clearing() {
+  if (unsent_) present();
+}
+
 void ConsoleScreen::clear() {
+  send_before_clearing();
   console_.clear_screen();
   take_whole_screen();
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 #include "runbat/dos_screen.h"
@@ -29,6 +30,8 @@ class ConsoleScreen final : public DosScreen {
   // 25-row screen unseen: text into a pipe or a file is written line by
   // line, each line of it.
   static constexpr std::uint64_t most_unsent_scrolls = 16;
+  // ANSI.SYS's erase of the whole screen, as CLS.
+  static constexpr std::string_view erase_sequence = "\x1b[2J";
 
   ConsoleScreen(con::Console& console, con::RunnerPlatform& platform)
       : console_(console), platform_(platform), sent_at_(platform.clock().now()) {}
@@ -51,6 +54,7 @@ class ConsoleScreen final : public DosScreen {
   void present();
   void write_piece(std::string_view bytes);
   void present_if_due();
+  void send_before_clearing();
   void take_whole_screen();
   void go_on_where_the_program_left_the_cursor();
 

@@ -149,6 +149,31 @@ TEST(ConsoleScreen, ALongTextIsSentBeforeItsLinesLeaveTheScreen) {
   EXPECT_LE(run.terminal().presents, 200 / 10);
 }
 
+// Text written at once and then cleared (by CLS or ANSI.SYS's erase) is sent
+// before the clear, so output that is not a terminal gets it too.
+TEST(ConsoleScreen, TextBeforeAClearIsSentBeforeIt) {
+  for (const bool by_sequence : {false, true}) {
+    Runner run;
+    std::set<std::string> seen;
+    run.terminal().on_present = [&](const con::ScreenModel& model, Cursor) {
+      for (int r = 1; r <= con::screen_rows; ++r) seen.insert(trimmed_row(model, r));
+    };
+    run.screen.write("one\r\n");
+    if (by_sequence) {
+      run.screen.write("two\x1b[2Jthree");
+    } else {
+      run.screen.write("two");
+      run.screen.clear();
+      run.screen.write("three");
+    }
+    run.platform.virtual_clock().advance(ConsoleScreen::flush_interval);
+    EXPECT_FALSE(run.screen.interrupted());
+    EXPECT_TRUE(seen.count("one")) << by_sequence;
+    EXPECT_TRUE(seen.count("two")) << by_sequence;
+    EXPECT_EQ(trimmed_row(run.terminal().shown, 1), "three") << by_sequence;
+  }
+}
+
 TEST(ConsoleScreen, BelBeepsThroughTheToneOutput) {
   Runner run;
   run.screen.write("ding\a");

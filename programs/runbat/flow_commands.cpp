@@ -218,7 +218,10 @@ void call_command(Interpreter& run, const CommandCall& call) {
     cmd_call(run, call);
     return;
   }
-  const Command called = parse_command(call.command.written_tail, call.references, run.dialect);
+  // A kept line's CALL finds its command's structure kept with it.
+  const Command called = call.command.parts
+                             ? expand_command(tail_command_of(*call.command.parts, run.dialect), call.references)
+                             : parse_command(call.command.written_tail, call.references, run.dialect);
   if (called.name.empty()) return;
   if (built_in_of(called, run.dialect)) {
     run.run_command(called, call.references, call.out, call.in);

@@ -402,7 +402,8 @@ std::optional<std::pair<HostName, std::string>> Interpreter::batch_named(const s
 // when it is not there under that spelling.
 std::optional<std::pair<HostName, std::string>> Interpreter::batch_opened_directly(const std::string& word) {
   const std::string extension = upper_case(extension_of(word));
-  if ((extension != "BAT" && extension != "CMD") || word.find_first_of("\\:/*?") != std::string::npos) {
+  const auto in_a_folder_or_wild = [](char c) { return c == '\\' || c == ':' || c == '/' || c == '*' || c == '?'; };
+  if ((extension != "BAT" && extension != "CMD") || std::any_of(word.begin(), word.end(), in_a_folder_or_wild)) {
     return std::nullopt;
   }
   HostName file{names.current, upper_case(word), true};

@@ -290,6 +290,21 @@ TEST(Programs, ACallFindsItsBatchWhateverItsCaseAndAFolderIsNoBatch) {
   EXPECT_EQ(m.screen.text(), "sub one\nsub two\nup\nBatch file missing\nend\n");
 }
 
+// CALL's command is kept with its line too, and its name and arguments are
+// still the values of each run: a loop calls another batch when %B% changes.
+TEST(Programs, AKeptCallTakesItsBatchAndArgumentsAnewAtEachRun) {
+  BatchMachine m(fixtures);
+  m.settings.environment.emplace_back("BAD", "x > EVIL.TXT");
+  std::ofstream(m.real.path() / "ONE.BAT", std::ios::binary) << "@echo one [%1] [%2] [%3]\r\n";
+  std::ofstream(m.real.path() / "TWO.BAT", std::ios::binary) << "@echo two [%1]\r\n@set B=\r\n";
+  std::ofstream(m.real.path() / "LOOP.BAT", std::ios::binary)
+      << "@echo off\r\nset B=ONE\r\nset A=%BAD%\r\n:A\r\ncall %B%.BAT %A%\r\nif \"%B%\"==\"\" goto END\r\n"
+         "set B=TWO\r\nset A=2\r\ngoto A\r\n:END\r\n";
+  m.run("LOOP");
+  EXPECT_EQ(m.screen.text(), "one [x] [>] [EVIL.TXT]\ntwo [2]\n");
+  EXPECT_FALSE(std::filesystem::exists(m.real.path() / "EVIL.TXT"));
+}
+
 // ---- The pure layers --------------------------------------------------------------------------
 
 TEST(BatchFileReader, TakesCrLfAndLfLinesAndStopsAtCtrlZ) {

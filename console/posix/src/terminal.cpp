@@ -610,6 +610,10 @@ void PosixTerminal::handle_signals() {
 void PosixTerminal::stop_for_job_control() {
   give_back();
   released_ = true;
+  // A script that started us in our group stops at once, and its shell takes
+  // the terminal: our giving back then stops on SIGTTOU, and a SIGCONT record
+  // here means `fg` has already continued us.
+  if (discard_recorded_signals()) return;
   raise(SIGSTOP);
   // Here again after SIGCONT; its record is absorbed with this resume.
   discard_recorded_signals();
@@ -617,12 +621,17 @@ void PosixTerminal::stop_for_job_control() {
 
 // A recorded Ctrl-C is never spent: it asks its question once the runner
 // reads again.
-void PosixTerminal::discard_recorded_signals() {
+bool PosixTerminal::discard_recorded_signals() {
   unsigned char sigs[64];
   ssize_t n;
+  bool continued = false;
   while ((n = read(signal_pipe_.read_end, sigs, sizeof sigs)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) interrupted_ |= sigs[i] == SIGINT;
+    for (ssize_t i = 0; i < n; ++i) {
+      interrupted_ |= sigs[i] == SIGINT;
+      continued |= sigs[i] == SIGCONT;
+    }
   }
+  return continued;
 }
 
 namespace {

@@ -116,7 +116,8 @@ class PosixTerminal final : public RunnerTerminal {
   std::optional<Cursor> query_cursor_through_output();
   std::optional<Cursor> in_model(std::optional<Cursor> on_terminal) const;
   std::optional<Cursor> await_cursor_report(int fd, std::string& bytes, bool& ended);
-  void discard_recorded_signals();
+  // Whether a SIGCONT was among them.
+  bool discard_recorded_signals();
   void refresh_blink(Nanoseconds now);
   std::optional<Nanoseconds> next_blink_change(Nanoseconds now) const;
   bool in_foreground() const;
