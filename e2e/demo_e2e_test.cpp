@@ -175,7 +175,8 @@ TEST(DemoEndToEnd, InstalledTheDemoPlaysWithOneCommandInThePlayersOwnFolder) {
     session.feed_input(keys);
     EXPECT_EQ(session.wait_for_exit(60s), 0) << session.screen_text();
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));  // nothing where it was started
-    EXPECT_NE(session.output().find(copy.string() + "; remove that folder to start it over."), std::string::npos)
+    EXPECT_NE(session.output().find("played in\r\n  " + copy.string() + "\r\nRemove that folder to start it over."),
+              std::string::npos)
         << session.output();
     return session.output();
   };

@@ -183,9 +183,9 @@ int main(int argc, char** argv) {
                                         learn_host(platform.host(), settings);
                                         return run_batch_job(console, platform, settings, batch, arguments);
                                       });
-  // Said once the terminal is given back, where the story's last screen stays.
+  // Said below the story's last screen; the folder alone fills most of a row.
   if (demo_folder) {
-    std::fprintf(stderr, "The demo is played in %s; remove that folder to start it over.\n", demo_folder->c_str());
+    std::fprintf(stderr, "The demo is played in\n  %s\nRemove that folder to start it over.\n", demo_folder->c_str());
   }
   return status;
 }
