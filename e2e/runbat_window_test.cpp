@@ -60,13 +60,14 @@ size_t count_of(const std::string& text, std::string_view part) {
 
 // TITLE pushes the terminal's own title once, before the first title, and
 // pops it at the end, whether the batch ends or a signal ends the runner.
-// The title's own control bytes are blanks: they start no sequence.
-TEST(RunbatWindow, TitleSetsTheWindowsTitleAndGivesTheTerminalsOwnBack) {
+// The title's own control bytes are blanks: they start no sequence. MODE
+// asks the window for its size.
+TEST(RunbatWindow, TitleAndModeGoToTheWindowAndTheTerminalsOwnTitleComesBack) {
   for (const bool by_signal : {false, true}) {
     ScratchFolder folder;
     std::ofstream(folder.path() / "NAMED.CMD", std::ios::binary)
         << "@echo off\r\ntitle Pelm\x1b]0;x\x07quest\r\necho shown\r\npause >nul\r\n"
-           "title second\r\necho again\r\npause >nul\r\n";
+           "title second\r\nmode 100,30\r\necho again\r\npause >nul\r\n";
     SessionOptions options;
     options.folder = folder.path();
     options.arguments = {"NAMED.CMD"};
@@ -92,6 +93,7 @@ TEST(RunbatWindow, TitleSetsTheWindowsTitleAndGivesTheTerminalsOwnBack) {
     EXPECT_LT(out.find("\x1b[22;0t"), first) << by_signal;
     EXPECT_EQ(count_of(out, "\x1b[23;0t"), 1u) << by_signal;
     EXPECT_GT(out.find("\x1b[23;0t"), second) << by_signal;
+    EXPECT_EQ(count_of(out, "\x1b[8;30;100t"), 1u) << by_signal;
   }
 }
 

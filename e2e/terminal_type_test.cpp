@@ -87,6 +87,19 @@ TEST(TerminalType, RunbatWritesPlainTextOnADumbTerminal) {
             "Press any key to continue . . .\r\n");
 }
 
+// cmd.exe's console commands ask nothing of a pipe: no title, size or
+// colour sequence reaches it, only the text.
+TEST(TerminalType, ConsoleCommandsSendNothingIntoAPipe) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "WINDOW.CMD", std::ios::binary)
+      << "@echo off\r\ntitle Quest\r\nmode con cols=100 lines=30\r\ncolor 1e\r\necho text\r\n";
+  SessionOptions options{25, 80, {"WINDOW.CMD"}, folder.path(), {{"EPISODES_SOUND", "none"}}, {}};
+  options.output_pipe = true;
+  PtySession s(episode_binary("runbat"), options);
+  ASSERT_EQ(s.wait_for_exit(), 0);
+  EXPECT_EQ(s.read_piped_output(), "text\r\n");
+}
+
 // Into a pipe, whatever TERM says, the line-oriented programs write their
 // text alone, every line of it as it is written: runbat a batch's 10,000
 // lines (not only its last screen), countdown its announcement.

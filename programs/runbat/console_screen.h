@@ -47,8 +47,7 @@ class ConsoleScreen final : public DosScreen {
   bool shows_pc_colours() const override { return whole_screen_; }
   void set_colours(std::optional<std::uint8_t> attribute) override;
   void set_title(std::string_view title) override { platform_.terminal().set_title(title); }
-  // The terminal's window keeps its own size, as the behaviour has been so far.
-  void ask_size(int, int) override {}
+  void ask_size(int columns, int rows) override { platform_.terminal().ask_window_size(columns, rows); }
 
  private:
   void present();

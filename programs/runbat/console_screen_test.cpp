@@ -64,10 +64,15 @@ TEST(ConsoleScreen, ColoursTakeTheWholeScreenAndComeBackAlone) {
   EXPECT_EQ(run.console.current_attribute(), con::default_attribute);
 }
 
-TEST(ConsoleScreen, TheTitleGoesToTheTerminal) {
+TEST(ConsoleScreen, TheTitleAndTheSizeAskedGoToTheTerminalAndTheModelStays) {
   Runner run;
   run.screen.set_title("Quest");
+  run.screen.ask_size(100, 40);
   EXPECT_EQ(run.terminal().titles, std::vector<std::string>{"Quest"});
+  using Asked = con::testing::ScriptedTerminal::WindowSize;
+  EXPECT_EQ(run.terminal().window_sizes_asked, (std::vector<Asked>{Asked{100, 40}}));
+  run.screen.write("\x1b[40;100H");
+  EXPECT_EQ(run.console.cursor(), (Cursor{25, 80}));
 }
 
 TEST(ConsoleScreen, TheFirstClearOrEraseTakesTheWholeScreenOnce) {

@@ -20,7 +20,7 @@
 #include "console/posix/files.h"
 #include "console/posix/monotonic_clock.h"
 #include "console/vt/cursor_report.h"
-#include "console/vt/window_title.h"
+#include "console/vt/window_requests.h"
 
 namespace con {
 
@@ -194,7 +194,7 @@ void PosixTerminal::present(const ScreenModel& model, Cursor cursor) {
   if (released_ && !suspended_) take_back_if_foreground(true);
   if (suspended_ || released_) return;
   out_.clear();
-  add_pending_title(out_);
+  add_window_requests(out_);
   renderer_.set_blink_phase(blink_visible_at(monotonic_now()));
   renderer_.render(model, cursor, out_);
   note_size_message();
@@ -209,7 +209,7 @@ void PosixTerminal::write_frame(const std::string& bytes) {
   if (err == EPIPE) end_by_signal(SIGPIPE);
 }
 
-// ---- The window's title ----
+// ---- The window's title and size ----
 
 // Plain output (a pipe, a file, a dumb terminal) has no escape byte: there
 // the title is dropped.
@@ -217,9 +217,15 @@ void PosixTerminal::set_title(std::string_view cp437_text) {
   if (!style_.plain_text) pending_title_ = std::string(cp437_text);
 }
 
+void PosixTerminal::ask_window_size(int columns, int rows) {
+  if (!style_.plain_text) pending_size_request_ = vt::window_size_request(rows, columns);
+}
+
 // The push goes before the first title, and the ending signal's reset pops
 // it from then on.
-void PosixTerminal::add_pending_title(std::string& out) {
+void PosixTerminal::add_window_requests(std::string& out) {
+  out += pending_size_request_;
+  pending_size_request_.clear();
   if (!pending_title_) return;
   if (!title_pushed_) {
     out += vt::title_push;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "console/vt/window_requests.h"
 #include "display.h"
 
 namespace con {
@@ -360,12 +361,7 @@ class FullScreen final : public Display {
   // not, the size message stands. A wide window is never narrowed.
   void request_window_size(std::string& out) {
     if (window_size_requested_ || rows_ >= mode_.rows_needed) return;
-    out += csi;
-    out += "8;";
-    append_number(mode_.rows_needed, out);
-    out += ';';
-    append_number(std::max(screen_columns, columns_), out);
-    out += 't';
+    out += window_size_request(mode_.rows_needed, std::max(screen_columns, columns_));
     window_size_requested_ = true;
   }
 

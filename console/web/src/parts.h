@@ -75,8 +75,10 @@ class WebTerminal final : public RunnerTerminal {
   std::optional<Cursor> query_cursor_position() override;
   void adopt_program_screen(const ScreenModel& model, Cursor cursor) override;
   bool take_interrupt() override;
-  // The page shows no window title of the program's.
+  // The page shows no window title of the program's, and its terminal
+  // keeps the page's size.
   void set_title(std::string_view) override {}
+  void ask_window_size(int, int) override {}
 
   // Keeps drawn blinking going and ends the program on Ctrl-C while it
   // waits for anything; one slice of waiting towards `deadline`.

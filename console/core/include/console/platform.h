@@ -113,6 +113,9 @@ class RunnerTerminal : public Terminal {
   // next present. The terminal's own title comes back when the terminal is
   // given back for good, where the terminal can keep it meanwhile.
   virtual void set_title(std::string_view cp437_text) = 0;
+  // Asks the window for `columns` by `rows` cells (cmd.exe's MODE), with the
+  // next present; the model stays 80x25 whatever the window does.
+  virtual void ask_window_size(int columns, int rows) = 0;
 };
 
 // ---- Clock ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   ESC [ 22 ; 0 t     XTWINOPS, push the terminal's own title, before the first TITLE
 //   ESC ] 2 ; text BEL OSC 2, the window's title (cmd.exe's TITLE)
 //   ESC [ 23 ; 0 t     XTWINOPS, pop it again, at the end and in the ending signal's reset
+//   ESC [ 8 ; r ; c t  XTWINOPS, the window asked for r rows and c columns (cmd.exe's MODE)
 // None of them on plain output (a pipe, a file, a dumb terminal).
 
 #include <termios.h>
@@ -57,6 +58,7 @@ class PosixTerminal final : public RunnerTerminal {
   std::optional<Cursor> query_cursor_position() override;
   bool take_interrupt() override;
   void set_title(std::string_view cp437_text) override;
+  void ask_window_size(int columns, int rows) override;
 
   // How long the terminal has to answer the cursor query.
   static constexpr Nanoseconds cursor_report_timeout = std::chrono::milliseconds(200);
@@ -138,9 +140,9 @@ class PosixTerminal final : public RunnerTerminal {
   // Gives the terminal back and ends the program by `sig`.
   [[noreturn]] void end_by_signal(int sig);
   void prepare_emergency_reset();
-  // The title TITLE set goes out at the head of a frame; the terminal's own
-  // comes back at the very end.
-  void add_pending_title(std::string& out);
+  // The title TITLE set and the size MODE asked for go out at the head of a
+  // frame; the terminal's own title comes back at the very end.
+  void add_window_requests(std::string& out);
   void restore_title();
 
   // The self-pipe that signal handlers record on; its descriptors kept
@@ -186,6 +188,7 @@ class PosixTerminal final : public RunnerTerminal {
   std::string out_;
   std::optional<std::string> pending_title_;  // set, not yet sent (code page 437)
   bool title_pushed_ = false;                 // the terminal's own title is on its stack
+  std::string pending_size_request_;
 };
 
 }  // namespace con

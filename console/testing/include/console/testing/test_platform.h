@@ -74,6 +74,7 @@ class ScriptedTerminal final : public RunnerTerminal {
   // A Ctrl-C (Key::interrupt) typed by now is taken.
   bool take_interrupt() override;
   void set_title(std::string_view cp437_text) override { titles.emplace_back(cp437_text); }
+  void ask_window_size(int columns, int rows) override { window_sizes_asked.push_back({columns, rows}); }
 
   // Keys typed at virtual time `at` (default: at once). "\r" is Enter, "\b"
   // Backspace and "\x1b" Escape; every other byte is a character key.
@@ -96,6 +97,12 @@ class ScriptedTerminal final : public RunnerTerminal {
   std::optional<Cursor> cursor_report;
   int cursor_queries = 0;
   std::vector<std::string> titles;  // as set, in order
+  struct WindowSize {
+    int columns;
+    int rows;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+  };
+  std::vector<WindowSize> window_sizes_asked;
   // Where each program left the cursor, as the runner adopted its full screen.
   std::vector<Cursor> program_screens_adopted;
   // Optional observer of every present (a benchmark feeds a real renderer).

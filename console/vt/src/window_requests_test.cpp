@@ -1,4 +1,4 @@
-#include "console/vt/window_title.h"
+#include "console/vt/window_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "console/vt/window_title.h"
+#include "console/vt/window_requests.h"
 
 #include <cstdint>
+#include <string>
 
 #include "console/vt/cp437.h"
 
@@ -19,6 +20,10 @@ std::string title_sequence(std::string_view cp437_text, bool utf8) {
     }
   }
   return out += '\a';
+}
+
+std::string window_size_request(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
 }
 
 }  // namespace con::vt

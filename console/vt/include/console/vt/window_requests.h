@@ -1,7 +1,9 @@
 #pragma once
-// The window's title, as the batch runner's TITLE sets it: the terminal's
-// own title is pushed on xterm's title stack before the first one is set,
-// and popped when the runner gives the terminal back for good.
+// What the programs ask of the terminal's window. Its title, as the batch
+// runner's TITLE sets it: the terminal's own title is pushed on xterm's
+// title stack before the first one is set, and popped when the runner gives
+// the terminal back for good. Its size, as a full screen with too few rows
+// and the runner's MODE ask for it.
 
 #include <string>
 #include <string_view>
@@ -18,5 +20,9 @@ inline constexpr size_t longest_title = 256;
 // ASCII stand-ins. Control codes become blanks, so no text can end the
 // sequence early or start another.
 std::string title_sequence(std::string_view cp437_text, bool utf8);
+
+// XTWINOPS 8: the window resized to `rows` by `columns` cells, where the
+// terminal allows it.
+std::string window_size_request(int rows, int columns);
 
 }  // namespace con::vt
