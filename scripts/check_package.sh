@@ -52,7 +52,7 @@ done
 demo=usr/share/games/episodes/demo
 for file in ADVENT.BAT QUIT.BAT; do
   [ -e "$root/$demo/$file" ] || { fail "$demo/$file missing"; continue; }
-  [ "$(stat -c %a "$root/$demo/$file")" = 444 ] || fail "$demo/$file is not read-only"
+  [ "$(stat -c %a "$root/$demo/$file")" = 644 ] || fail "$demo/$file is not mode 644 (only its owner, root, writes it)"
 done
 # runbat --demo finds the demo from where it is installed and plays it in
 # the player's own copy (here until its first key is wanted).
