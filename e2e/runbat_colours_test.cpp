@@ -83,5 +83,30 @@ TEST(RunbatColours, ColorRecoloursTheWholeScreenAtOnce) {
   EXPECT_EQ(s.wait_for_exit(20s), 0);
 }
 
+// Before the first CLS the runner writes at the terminal's cursor: the rows
+// above its first line are the shell's, and COLOR paints none of them.
+TEST(RunbatColours, ColorAtTheCursorLeavesTheShellsRowsAlone) {
+  ScratchFolder folder;
+  std::ofstream(folder.path() / "PAINT.CMD", std::ios::binary) << "@echo off\r\necho before\r\n"
+                                                                  "color 1e\r\necho after\r\npause >nul\r\n";
+  SessionOptions options;
+  options.folder = folder.path();
+  // A shell's line stands above where the runner starts.
+  options.arguments = {"-c", "printf 'shell line\\n'; exec \"$0\" PAINT.CMD", episode_binary("runbat")};
+  PtySession s("/bin/sh", options);
+  ASSERT_TRUE(s.wait_for_text("after", 20s)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until_typed_keys_read());
+  EXPECT_EQ(s.row_text(1).rfind("shell line", 0), 0u) << s.screen_text();
+  int row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (s.row_text(r).rfind("before", 0) == 0) row = r;
+  ASSERT_GT(row, 1) << s.screen_text();
+  EXPECT_EQ(s.cell(row, 1).background, 1);
+  EXPECT_EQ(s.cell(row, 80).background, 1);
+  EXPECT_NE(s.cell(row - 1, 1).background, 1);
+  s.type(" ");
+  EXPECT_EQ(s.wait_for_exit(20s), 0);
+}
+
 }  // namespace
 }  // namespace e2e

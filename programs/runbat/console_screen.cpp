@@ -70,11 +70,24 @@ void ConsoleScreen::write_piece(std::string_view bytes) {
   }
 }
 
+// At the terminal's cursor the rows above the runner's first line are the
+// shell's, which the model does not hold: COLOR leaves them alone.
+int ConsoleScreen::first_row_of_the_runner() const {
+  if (whole_screen_) return 1;
+  const con::ScreenModel& model = console_.screen();
+  for (int row = 1; row < console_.cursor().row; ++row) {
+    for (int column = 1; column <= con::screen_columns; ++column) {
+      if (model.at(row, column) != con::Cell{}) return row;
+    }
+  }
+  return console_.cursor().row;
+}
+
 // The runner started in the terminal's own colours (grey and black sent as
 // its defaults): COLOR alone goes back to them.
 void ConsoleScreen::set_colours(std::optional<std::uint8_t> attribute) {
   unsent_ = true;
-  console_.recolour_screen(attribute.value_or(con::default_attribute));
+  console_.recolour_screen(attribute.value_or(con::default_attribute), first_row_of_the_runner());
   real_colours_ = attribute.has_value();
   platform_.terminal().set_pc_defaults_as_terminal_defaults(!real_colours_);
 }

@@ -55,6 +55,7 @@ class ConsoleScreen final : public DosScreen {
   void present_if_due();
   void send_before_clearing();
   void take_whole_screen();
+  int first_row_of_the_runner() const;
   void go_on_where_the_program_left_the_cursor();
 
   con::Console& console_;

@@ -47,14 +47,16 @@ TEST(ConsoleScreen, AnsiColoursAndPlacesGoIntoTheModelAndMakeColoursReal) {
 
 // COLOR recolours every cell at once, glyphs kept, and the text after it;
 // an ANSI.SYS brightening afterwards starts from COLOR's colours. COLOR
-// alone gives back grey on black as the terminal's own colours.
+// alone gives back grey on black as the terminal's own colours. At the
+// terminal's cursor, the shell's rows above the runner's stay as they are.
 TEST(ConsoleScreen, ColoursTakeTheWholeScreenAndComeBackAlone) {
   Runner run;
-  run.screen.write("\x1b[31mred\r\n");
+  run.screen.write("\x1b[31mred\r\n\r\n");
   run.screen.set_colours(con::Attribute::make(14, 1, false));
   EXPECT_FALSE(run.terminal().pc_defaults_as_terminal);
-  EXPECT_EQ(run.console.screen().at(24, 1), (con::Cell{'r', 0x1E}));
-  EXPECT_EQ(run.console.screen().at(1, 80), (con::Cell{' ', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(23, 1), (con::Cell{'r', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(24, 80), (con::Cell{' ', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(22, 80), con::Cell{});
   run.screen.write("a\x1b[5mb");
   EXPECT_EQ(run.console.screen().at(25, 1), (con::Cell{'a', 0x1E}));
   EXPECT_EQ(run.console.screen().at(25, 2), (con::Cell{'b', 0x9E}));
@@ -62,6 +64,11 @@ TEST(ConsoleScreen, ColoursTakeTheWholeScreenAndComeBackAlone) {
   EXPECT_TRUE(run.terminal().pc_defaults_as_terminal);
   EXPECT_EQ(run.console.screen().at(25, 2), (con::Cell{'b', con::default_attribute}));
   EXPECT_EQ(run.console.current_attribute(), con::default_attribute);
+  run.screen.clear();
+  run.screen.write("x");
+  run.screen.set_colours(con::Attribute::make(14, 1, false));
+  EXPECT_EQ(run.console.screen().at(25, 80), (con::Cell{' ', 0x1E}));
+  EXPECT_EQ(run.console.screen().at(1, 1), (con::Cell{'x', 0x1E}));
 }
 
 TEST(ConsoleScreen, TheTitleAndTheSizeAskedGoToTheTerminalAndTheModelStays) {

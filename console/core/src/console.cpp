@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "file_table.h"
@@ -113,8 +114,8 @@ void Console::start_over_at(Cursor cursor) {
   cursor_ = cursor;
 }
 
-void Console::recolour_screen(std::uint8_t attribute) {
-  for (int row = 1; row <= screen_rows; ++row) {
+void Console::recolour_screen(std::uint8_t attribute, int first_row) {
+  for (int row = std::max(first_row, 1); row <= screen_rows; ++row) {
     for (int column = 1; column <= screen_columns; ++column) model_.at(row, column).attr = attribute;
   }
   attribute_ = attribute;

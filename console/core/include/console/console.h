@@ -54,9 +54,9 @@ class Console {
   // the model starts over blank in the start colours, the cursor at
   // `cursor`; the colour for new text is kept.
   void start_over_at(Cursor cursor);
-  // cmd.exe's COLOR: every cell takes `attribute` (its glyph kept), and so
-  // does the text written from now on.
-  void recolour_screen(std::uint8_t attribute);
+  // cmd.exe's COLOR: every cell of rows first_row-25 takes `attribute` (its
+  // glyph kept), and so does the text written from now on.
+  void recolour_screen(std::uint8_t attribute, int first_row);
 
   // ---- Keyboard, time, random numbers, shell --------------------------------------
   std::string read_line();
