@@ -5,8 +5,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the web build (its unit
 # suites under node, scripts/web.sh --test), then the fuzzers for a few
 # seconds each. Every suite but the sanitizers' runs the sound threads' tests
-# under ThreadSanitizer too (tsan.*), and the seam check (seam_check: the
-# core, vt and the programs' logic compiled with mingw-w64).
+# under ThreadSanitizer too (tsan.*); the g++ suite also runs the seam check
+# (seam_check: the core, vt and the programs' logic compiled with mingw-w64).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test || { echo "!! failed: scripts/setup.sh --test could not install what the tests need"; exit 1; }
@@ -50,11 +50,11 @@ run_suite "tests, g++" build
 echo "== format and lint of the changes"
 JOBS=$jobs bash scripts/check_style.sh build || step_failed "format and lint (scripts/check_style.sh build)"
 
-CC=clang CXX=clang++ run_suite "tests, clang" build-clang
+CC=clang CXX=clang++ run_suite "tests, clang" build-clang -DEPISODES_SEAM_CHECK=OFF
 
 # The optimiser's extra warnings (errors here) show up only at -O3, and this is
 # the build that is installed: its package is built and checked too.
-run_suite "tests, Release build" build-release -DCMAKE_BUILD_TYPE=Release -DEPISODES_GAMES_LAYOUT=ON
+run_suite "tests, Release build" build-release -DCMAKE_BUILD_TYPE=Release -DEPISODES_GAMES_LAYOUT=ON -DEPISODES_SEAM_CHECK=OFF
 echo "== Debian package"
 rm -f build-release/episodes_*.deb
 if (cd build-release && quietly cpack -G DEB); then
