@@ -22,15 +22,15 @@ std::optional<long long> whole_decimal(std::string_view text) {
   return std::stoll(std::string(text));
 }
 
-std::optional<std::string> substring(std::string_view value, std::string_view spec) {
-  const size_t comma = spec.find(',');
-  const auto first = whole_decimal(spec.substr(0, comma));
+std::optional<std::string> substring(std::string_view value, std::string_view pattern) {
+  const size_t comma = pattern.find(',');
+  const auto first = whole_decimal(pattern.substr(0, comma));
   if (!first) return std::nullopt;
   const auto length = static_cast<long long>(value.size());
   const long long start = *first < 0 ? std::max(0LL, length + *first) : std::min(*first, length);
   long long end = length;
   if (comma != std::string_view::npos) {
-    const auto count = whole_decimal(spec.substr(comma + 1));
+    const auto count = whole_decimal(pattern.substr(comma + 1));
     if (!count) return std::nullopt;
     end = *count < 0 ? length + *count : std::min(length, start + *count);
   }
@@ -46,10 +46,10 @@ size_t find_blind(std::string_view text, std::string_view part, size_t from) {
   return std::string_view::npos;
 }
 
-std::string replaced(std::string_view value, std::string_view spec) {
-  const size_t equals = spec.find('=');
-  std::string_view from = spec.substr(0, equals);
-  const std::string_view to = spec.substr(equals + 1);
+std::string replaced(std::string_view value, std::string_view pattern) {
+  const size_t equals = pattern.find('=');
+  std::string_view from = pattern.substr(0, equals);
+  const std::string_view to = pattern.substr(equals + 1);
   const bool through_first = !from.empty() && from[0] == '*';
   if (through_first) from.remove_prefix(1);
   if (from.empty()) return std::string(value);
@@ -143,17 +143,17 @@ bool keyword_at(std::string_view text, size_t at) {
   return false;
 }
 
-bool parse_tokens(std::string_view spec, ForFOptions& options) {
+bool parse_tokens(std::string_view pattern, ForFOptions& options) {
   options.tokens.clear();
-  if (!spec.empty() && spec.back() == '*') {
+  if (!pattern.empty() && pattern.back() == '*') {
     options.rest = true;
-    spec.remove_suffix(1);
+    pattern.remove_suffix(1);
   }
   size_t at = 0;
-  while (at < spec.size()) {
-    size_t end = spec.find(',', at);
-    if (end == std::string_view::npos) end = spec.size();
-    const std::string_view item = spec.substr(at, end - at);
+  while (at < pattern.size()) {
+    size_t end = pattern.find(',', at);
+    if (end == std::string_view::npos) end = pattern.size();
+    const std::string_view item = pattern.substr(at, end - at);
     const size_t dash = item.find('-');
     const auto low = whole_decimal(item.substr(0, dash));
     const auto high = dash == std::string_view::npos ? low : whole_decimal(item.substr(dash + 1));

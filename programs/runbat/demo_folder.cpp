@@ -26,7 +26,7 @@ std::string copy_if_missing(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 std::optional<fs::path> player_demo_folder(const char* xdg_data_home, const char* home) {
-  // An empty or relative XDG_DATA_HOME is to be ignored, as its specification says.
+  // An empty or relative XDG_DATA_HOME is ignored, as the XDG base directory rules have it.
   if (xdg_data_home && fs::path(xdg_data_home).is_absolute()) return fs::path(xdg_data_home) / "episodes" / "demo";
   if (home && fs::path(home).is_absolute()) return fs::path(home) / ".local" / "share" / "episodes" / "demo";
   return std::nullopt;
