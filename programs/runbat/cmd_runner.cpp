@@ -521,15 +521,7 @@ void Interpreter::run_cmd_step(Frame& frame) {
 void Interpreter::run_called(size_t depth) {
   while (frames.size() > depth) {
     if (settings.most_steps && ++loop_steps > *settings.most_steps) throw BatchEnded{0};
-    try {
-      if (machine.screen.interrupted()) {
-        machine.screen.write("^C\r\n");
-        ask_terminate();
-        continue;
-      }
-      run_next_step();
-    } catch (const CommandAbandoned&) {
-    }
+    step_or_ask();
   }
   left_line = false;
   if (!frames.empty()) dialect = frames.back().dialect;

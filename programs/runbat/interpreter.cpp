@@ -142,20 +142,25 @@ RunEnd Interpreter::run_command_line(const std::string& line) {
   return run_frames();
 }
 
+// One line of the batch, or the question a Ctrl-C asks before the next.
+void Interpreter::step_or_ask() {
+  try {
+    if (machine.screen.interrupted()) {
+      machine.screen.write("^C\r\n");
+      ask_terminate();
+      return;
+    }
+    run_next_step();
+  } catch (const CommandAbandoned&) {
+  }
+}
+
 RunEnd Interpreter::run_frames() {
   try {
     std::uint64_t steps = 0;
     while (!frames.empty()) {
       if (settings.most_steps && ++steps > *settings.most_steps) break;
-      try {
-        if (machine.screen.interrupted()) {
-          machine.screen.write("^C\r\n");
-          ask_terminate();
-          continue;
-        }
-        run_next_step();
-      } catch (const CommandAbandoned&) {
-      }
+      step_or_ask();
     }
   } catch (const BatchEnded& ended) {
     return RunEnd{ended.status, errorlevel};

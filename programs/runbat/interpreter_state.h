@@ -176,6 +176,7 @@ class Interpreter {
   // ---- The loop over lines (interpreter.cpp) ----
   RunEnd run_frames();
   void run_next_step();
+  void step_or_ask();
   void end_frame();
   void show_command(std::string_view expanded);
   References references_for(const Frame* frame) const;
