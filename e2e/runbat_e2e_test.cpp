@@ -57,7 +57,11 @@ TEST(RunbatEndToEnd, AnsiColoursAtTheCursorThenTheWholeScreenAfterCls) {
   EXPECT_EQ(s.cell(row - 1, 5).foreground, 7);
   EXPECT_EQ(column, 1);
   s.type(" ");
-  ASSERT_TRUE(s.wait_for_text("GOLD!")) << s.screen_text();
+  // The whole frame is in once the cursor stands below the line: the erase's
+  // last row comes after GOLD in it.
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.screen_text().find("GOLD!") != std::string::npos && s.cursor() == std::make_pair(13, 1);
+  })) << s.screen_text();
   EXPECT_EQ(s.row_text(12).substr(29, 5), "GOLD!");
   EXPECT_EQ(s.cell(12, 30).foreground, 14);
   EXPECT_EQ(s.cell(12, 30).background, 1);
